@@ -1,0 +1,160 @@
+// D88Image: read access to the disks of one D88 image file.
+//
+// The reader owns one open file, an index of the disks stored in it and the
+// header of the selected disk. It finds sectors by their C/H/R/N identity
+// inside a track of the selected disk and copies their data, and reads runs
+// of consecutive sectors across tracks. It keeps no cache: every sector
+// operation seeks to the start of its track and walks the sector headers
+// from the first one. It never prints and allocates nothing; every failure
+// is reported by the result alone.
+//
+// One thread: all operations share the file position, so calls on one
+// instance must not interleave.
+
+#ifndef D88_D88_IMAGE_H_
+#define D88_D88_IMAGE_H_
+
+#include <cstdint>
+#include <cstdio>
+
+#include "d88/d88_format.h"
+
+namespace d88 {
+
+// One sector header as stored in a track, with the file offset of its data.
+struct SectorHeader {
+  uint8_t cylinder;
+  uint8_t head;
+  uint8_t record;
+  uint8_t sizeCode;
+  uint16_t sectorCount;
+  uint8_t density;
+  uint8_t deleted;
+  uint8_t status;
+  uint16_t dataSize;
+  int64_t dataOffset;
+};
+
+class D88Image {
+ public:
+  D88Image();
+  ~D88Image();
+
+  D88Image(const D88Image&) = delete;
+  D88Image& operator=(const D88Image&) = delete;
+
+  // Opens |path| for binary reading, closing a file that is already open,
+  // and indexes the disks in it (at most kMaxDisks). Returns false when the
+  // file cannot be opened; a file that holds no complete disk header still
+  // opens, with a disk count of 0. The selection is left as it was, so a
+  // caller selects a disk after every Open.
+  bool Open(const char* path);
+
+  // Closes the file. Always returns true.
+  bool Open();
+
+  int GetDiskCount() const { return diskCount; }
+
+  // Reads the header of disk |index| (0 to GetDiskCount() - 1) and makes it
+  // the selected disk. Returns false, with no disk selected, when the index
+  // is out of range or the header cannot be read again; returns false and
+  // changes nothing when no file is open.
+  bool SelectDisk(int32_t index);
+
+  // Name of the selected disk: at most kDiskNameLength bytes, NUL-terminated,
+  // empty when no disk is selected. The pointer stays valid for the life of
+  // the reader and always shows the currently selected disk's name.
+  const char* GetDiskName() const { return diskName; }
+
+  // Media-type byte of the selected disk (0-255), -1 when none is selected.
+  int32_t GetMediaType() const { return mediaType; }
+
+  // Copies the data of the first sector of |track| whose C/H/R/N match into
+  // |dest| and returns the number of bytes copied: at most |limit|, at most
+  // the sector's data size, fewer when the file ends inside the data; 0 when
+  // the track or the sector cannot be read. A track whose first header
+  // carries a sector count of 0 is empty.
+  int32_t ReadSector(int32_t track, int32_t cylinder, int32_t head,
+                     int32_t record, int32_t sizeCode, uint8_t* dest,
+                     int32_t limit);
+
+  // Writes the C, H, R, N bytes of the sectors of |track|, four bytes each
+  // in stored order, into |dest| (|capacity| bytes) and returns the number
+  // of bytes written; 0 when the track cannot be read. The listing ends at
+  // the sector count of the header read last, at the end of the file or
+  // when fewer than four bytes of |capacity| remain.
+  int32_t GetSectorIds(int32_t track, uint8_t* dest, int32_t capacity);
+
+  // Record numbers of the first and last sector of every track, used by
+  // ReadSectors to step from one track to the next. 1 and 16 until set.
+  void SetSectorRange(int32_t first, int32_t last);
+
+  // Reads |length| bytes starting at the sector at track/C/H/R/N into
+  // |dest|, one sector of 128 << |sizeCode| bytes after the other: after
+  // record lastSector it moves to firstSector of the next track, head 0 of
+  // a cylinder before head 1. Returns the number of bytes delivered, from 0
+  // to |length|: a sector that cannot be read whole ends the run, and its
+  // bytes are not counted.
+  int32_t ReadSectors(int32_t track, int32_t cylinder, int32_t head,
+                      int32_t record, int32_t sizeCode, uint8_t* dest,
+                      int32_t length);
+
+  // Read-only views for inspecting an image.
+
+  // File offset of indexed disk |index|, -1 when |index| is out of range.
+  int32_t GetDiskOffset(int32_t index) const;
+
+  // Reads the kDiskHeaderSize raw bytes of indexed disk |index| into |dest|.
+  // Returns false when the index is out of range or the header cannot be
+  // read. The selection does not change.
+  bool ReadDiskHeader(int32_t index, uint8_t* dest);
+
+  // Disk-size field of the selected disk; 0 when none is selected.
+  int32_t GetDiskSize() const { return diskSize; }
+
+  // Track-table entry |track| of the selected disk, 0 when |track| is out of
+  // range.
+  int32_t GetTrackEntry(int32_t track) const;
+
+  // True when |track| is in range and its entry is neither 0 nor above the
+  // disk size.
+  bool HasTrack(int32_t track) const;
+
+  // Lists the sector headers of |track| into |dest| (room for |capacity|
+  // headers) and returns how many were listed; 0 when the track cannot be
+  // read. Ends as GetSectorIds does.
+  int32_t GetSectorHeaders(int32_t track, SectorHeader* dest,
+                           int32_t capacity);
+
+ private:
+  // Positions the file at the first sector header of |track| and returns
+  // its file offset, or -1 when there is no such track.
+  int64_t FindTrack(int32_t track);
+
+  // Calls |visit(header, dataOffset)| for each sector header of |track| in
+  // stored order, at most |maxSectors| times, until the sector count of the
+  // header read last is reached or the file ends.
+  template <typename Visit>
+  void WalkTrack(int32_t track, int32_t maxSectors, Visit visit);
+
+  bool SeekTo(int64_t position);
+
+  // Reads one sector header at the current position. False when fewer than
+  // kSectorHeaderSize bytes arrive.
+  bool ReadSectorHeader(uint8_t* header);
+
+  std::FILE* file;
+  int32_t diskCount;
+  int32_t firstSector;
+  int32_t lastSector;
+  int32_t diskOffsets[kMaxDisks];
+  int32_t diskSize;
+  int32_t diskOffset;
+  int32_t trackOffsets[kMaxTracks];
+  int32_t mediaType;
+  char diskName[kDiskNameFieldSize];
+};
+
+}  // namespace d88
+
+#endif  // D88_D88_IMAGE_H_

@@ -1,0 +1,107 @@
+#include "extractor/cut_list.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
+d88::D88Image g_image;
+uint8_t g_cutBuffer[kCutBufferSize];
+std::FILE* g_outFile = nullptr;
+
+namespace {
+
+// Files in records 1 to 16 of their tracks.
+const CutEntry kLowRecordCuts[] = {
+    {"BIOS",    2,  1, 0,  9, 1, 6, 4088},
+    {"FMDRV",   4,  2, 0,  9, 1, 6, 3254},
+    {"FMDRV2",  3,  1, 1,  9, 1, 6, 3074},
+    {"CSM",    18,  9, 0,  1, 1, 6, 3308},
+    {"MUS00",  74, 37, 0,  9, 1, 6,  994},
+    {"MUS02",  79, 39, 1,  9, 1, 0,  512},
+    {"MUS03",  79, 39, 1, 11, 1, 0,  768},  // shares R 13 with MUS04
+    {"MUS04",  79, 39, 1, 13, 1, 0,  512},
+    {"MUS05",  79, 39, 1, 15, 1, 0,  512},
+    {"MUS06",  74, 37, 0,  1, 1, 6, 1382},
+    {"MUS07",  77, 38, 1, 11, 1, 0, 2748},
+    {"MUS08",  77, 38, 1,  1, 1, 0, 2748},  // shares R 11 with MUS07
+    {"MUS09",  78, 39, 0,  9, 1, 0, 1024},
+    {"MUS10",  78, 39, 0, 13, 1, 0,  768},
+    {"MUS11",  79, 39, 1,  4, 1, 0, 1280},
+    {"MUS12",  79, 39, 1,  1, 1, 0,  768},
+    {"MUS13",  75, 37, 1,  9, 1, 6, 1080},
+    {"MUS14",  76, 38, 0,  1, 1, 6, 2310},
+};
+
+// Files in records 17 and 18 of their tracks.
+const CutEntry kHighRecordCuts[] = {
+    {"MUS01",  10,  5, 0, 17, 1, 0,   512},
+    // Starts at the last record of the range, so it moves to track 13 after
+    // one sector, and ends 220 bytes into R 17 of track 140.
+    {"ADPCM",  12,  6, 0, 18, 1, 0, 65500},
+};
+
+bool CutAll(const CutEntry* entries, size_t count) {
+  bool complete = true;
+  for (size_t i = 0; i < count; ++i) {
+    const CutEntry& e = entries[i];
+    if (!CutFile(e.name, e.track, e.cylinder, e.head, e.record, e.sizeCode,
+                 e.skip, e.length)) {
+      complete = false;
+    }
+  }
+  return complete;
+}
+
+bool ReportWriteFailure(const char* name) {
+  const int error = errno;
+  std::fflush(stdout);
+  if (error != 0) {
+    std::fprintf(stderr, "%s: cannot write file: %s\n", name,
+                 std::strerror(error));
+  } else {
+    std::fprintf(stderr, "%s: cannot write file\n", name);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool CutFile(const char* name, int32_t track, int32_t cylinder, int32_t head,
+             int32_t record, int32_t sizeCode, int32_t skip, int32_t length) {
+  const int32_t delivered = g_image.ReadSectors(track, cylinder, head, record,
+                                                sizeCode, g_cutBuffer,
+                                                skip + length);
+  std::printf("cutting ... %s\n", name);
+
+  // Only bytes this run delivered are written: what lies beyond them in the
+  // buffer belongs to an earlier cut.
+  int32_t usable = delivered - skip;
+  if (usable < 0) usable = 0;
+  if (usable > length) usable = length;
+  if (usable < length) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: only %d of %d bytes could be read\n", name,
+                 usable, length);
+  }
+  // A run that read nothing leaves a file of that name as it was.
+  if (usable == 0) return false;
+
+  errno = 0;
+  g_outFile = std::fopen(name, "wb");
+  if (g_outFile == nullptr) return ReportWriteFailure(name);
+  const bool written =
+      std::fwrite(g_cutBuffer + skip, 1, usable, g_outFile) ==
+      static_cast<size_t>(usable);
+  const bool closed = std::fclose(g_outFile) == 0;
+  g_outFile = nullptr;
+  if (!written || !closed) return ReportWriteFailure(name);
+  return usable == length;
+}
+
+bool RunCutSequence() {
+  g_image.SetSectorRange(1, 16);
+  const bool low = CutAll(kLowRecordCuts, std::size(kLowRecordCuts));
+  g_image.SetSectorRange(17, 18);
+  const bool high = CutAll(kHighRecordCuts, std::size(kHighRecordCuts));
+  return low && high;
+}

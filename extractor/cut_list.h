@@ -1,0 +1,47 @@
+// The built-in cut list: twenty files at fixed sector addresses of the first
+// disk of the image, and the program-wide reader they are cut through.
+
+#ifndef EXTRACTOR_CUT_LIST_H_
+#define EXTRACTOR_CUT_LIST_H_
+
+#include <cstdint>
+#include <cstdio>
+
+#include "d88/d88_image.h"
+
+// One file of the list: where its run of sectors begins (track index and
+// C/H/R/N, as ReadSectors takes them), how many bytes at the start of the
+// run are dropped and how many are written.
+struct CutEntry {
+  const char* name;
+  int32_t track;
+  int32_t cylinder;
+  int32_t head;
+  int32_t record;
+  int32_t sizeCode;
+  int32_t skip;
+  int32_t length;
+};
+
+// Room for the longest run of the list (skip + length; 65,500 at most).
+constexpr int32_t kCutBufferSize = 327680;
+
+extern d88::D88Image g_image;
+extern uint8_t g_cutBuffer[kCutBufferSize];
+extern std::FILE* g_outFile;
+
+// Reads skip + length bytes from the address into g_cutBuffer, writes the
+// progress line "cutting ... NAME" to standard output and writes the bytes
+// read past |skip|, at most |length| of them, to the file |name| in the
+// current directory. A run that delivers nothing creates no file. Reports a
+// short run or a file that cannot be written on standard error. Returns true
+// when all |length| bytes were read and written.
+bool CutFile(const char* name, int32_t track, int32_t cylinder, int32_t head,
+             int32_t record, int32_t sizeCode, int32_t skip, int32_t length);
+
+// Cuts the twenty files in list order from the selected disk of g_image.
+// Every cut runs whatever happened to the ones before. Returns true when all
+// of them were complete and written.
+bool RunCutSequence();
+
+#endif  // EXTRACTOR_CUT_LIST_H_

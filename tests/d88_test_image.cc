@@ -1,0 +1,127 @@
+#include "tests/d88_test_image.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "d88/d88_format.h"
+
+namespace d88test {
+
+using d88::kDiskHeaderSize;
+using d88::kSectorHeaderSize;
+
+std::vector<uint8_t> SectorData(int c, int h, int r, int n, int size) {
+  std::vector<uint8_t> data(size);
+  for (int k = 0; k < size; ++k) data[k] = static_cast<uint8_t>(r * 16 + k);
+  const int id[4] = {c, h, r, n};
+  for (int k = 0; k < 4 && k < size; ++k) data[k] = static_cast<uint8_t>(id[k]);
+  return data;
+}
+
+TrackSpec PlainTrack(int index, int c, int h, int first, int count, int n) {
+  TrackSpec track;
+  track.index = index;
+  for (int r = first; r < first + count; ++r) {
+    SectorSpec sector;
+    sector.c = c;
+    sector.h = h;
+    sector.r = r;
+    sector.n = n;
+    track.sectors.push_back(sector);
+  }
+  return track;
+}
+
+DiskSpec PlainDisk(int tracks, int sectors, int n) {
+  DiskSpec disk;
+  for (int t = 0; t < tracks; ++t) {
+    disk.tracks.push_back(PlainTrack(t, t / 2, t % 2, 1, sectors, n));
+  }
+  return disk;
+}
+
+DiskSpec SampleDisk() {
+  DiskSpec disk = PlainDisk(160, 18);
+  disk.name = "D88CUT SAMPLE";
+  disk.mediaType = 0x10;
+  return disk;
+}
+
+void PutLe16(std::vector<uint8_t>* bytes, size_t offset, uint32_t value) {
+  (*bytes)[offset] = static_cast<uint8_t>(value);
+  (*bytes)[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void PutLe32(std::vector<uint8_t>* bytes, size_t offset, uint32_t value) {
+  PutLe16(bytes, offset, value & 0xFFFF);
+  PutLe16(bytes, offset + 2, value >> 16);
+}
+
+std::vector<uint8_t> BuildDisk(const DiskSpec& disk) {
+  std::vector<uint8_t> bytes(kDiskHeaderSize, 0);
+  for (size_t i = 0; i < disk.name.size() && i < d88::kDiskNameFieldSize; ++i) {
+    bytes[d88::kDiskNameOffset + i] = static_cast<uint8_t>(disk.name[i]);
+  }
+  bytes[d88::kWriteProtectOffset] = disk.writeProtect;
+  bytes[d88::kMediaTypeOffset] = disk.mediaType;
+
+  for (const TrackSpec& track : disk.tracks) {
+    PutLe32(&bytes, d88::kTrackTableOffset + 4 * track.index,
+            static_cast<uint32_t>(bytes.size()));
+    const int count = static_cast<int>(track.sectors.size());
+    for (const SectorSpec& sector : track.sectors) {
+      const std::vector<uint8_t> data =
+          sector.defaultData
+              ? SectorData(sector.c, sector.h, sector.r, sector.n,
+                           128 << sector.n)
+              : sector.data;
+      std::vector<uint8_t> header(kSectorHeaderSize, 0);
+      header[d88::kCylinderOffset] = static_cast<uint8_t>(sector.c);
+      header[d88::kHeadOffset] = static_cast<uint8_t>(sector.h);
+      header[d88::kRecordOffset] = static_cast<uint8_t>(sector.r);
+      header[d88::kSizeCodeOffset] = static_cast<uint8_t>(sector.n);
+      PutLe16(&header, d88::kSectorCountOffset,
+              sector.sectorCount < 0 ? count : sector.sectorCount);
+      header[d88::kDensityOffset] = sector.density;
+      header[d88::kDeletedOffset] = sector.deleted;
+      header[d88::kStatusOffset] = sector.status;
+      PutLe16(&header, d88::kDataSizeOffset,
+              sector.dataSizeField < 0 ? static_cast<uint32_t>(data.size())
+                                       : sector.dataSizeField);
+      bytes.insert(bytes.end(), header.begin(), header.end());
+      bytes.insert(bytes.end(), data.begin(), data.end());
+    }
+  }
+  for (const auto& [index, entry] : disk.trackEntries) {
+    PutLe32(&bytes, d88::kTrackTableOffset + 4 * index,
+            static_cast<uint32_t>(entry));
+  }
+  PutLe32(&bytes, d88::kDiskSizeOffset,
+          static_cast<uint32_t>(disk.sizeField < 0 ? bytes.size()
+                                                   : disk.sizeField));
+  return bytes;
+}
+
+std::vector<uint8_t> BuildImage(const std::vector<DiskSpec>& disks) {
+  std::vector<uint8_t> bytes;
+  for (const DiskSpec& disk : disks) {
+    const std::vector<uint8_t> one = BuildDisk(disk);
+    bytes.insert(bytes.end(), one.begin(), one.end());
+  }
+  return bytes;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out.flush());
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                              std::istreambuf_iterator<char>());
+}
+
+}  // namespace d88test

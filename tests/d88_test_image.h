@@ -1,0 +1,62 @@
+// Builds D88 image files in memory from a small description, so that each
+// test fixture shows what it is about. Also makes the sample image.
+
+#ifndef TESTS_D88_TEST_IMAGE_H_
+#define TESTS_D88_TEST_IMAGE_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace d88test {
+
+// Default data of sector C/H/R/N: the first four bytes repeat C, H, R, N so
+// that the data name their sector; byte k >= 4 is (R * 16 + k) & 0xFF.
+std::vector<uint8_t> SectorData(int c, int h, int r, int n, int size);
+
+struct SectorSpec {
+  int c = 0, h = 0, r = 1, n = 1;
+  int sectorCount = -1;    // -1: the number of sectors in the track
+  int dataSizeField = -1;  // -1: the length of |data|
+  uint8_t density = 0, deleted = 0, status = 0;
+  bool defaultData = true;    // true: |data| is SectorData of 128 << n bytes
+  std::vector<uint8_t> data;  // used when defaultData is false
+};
+
+struct TrackSpec {
+  int index = 0;
+  std::vector<SectorSpec> sectors;
+};
+
+struct DiskSpec {
+  std::string name;  // raw bytes of the 17-byte name field
+  uint8_t mediaType = 0x10;
+  uint8_t writeProtect = 0;
+  std::vector<TrackSpec> tracks;         // stored in this order
+  int64_t sizeField = -1;                // -1: the disk's real length
+  std::map<int, int64_t> trackEntries;   // replaces computed table entries
+};
+
+// |count| sectors R first .. first + count - 1 of size code |n| on C/H.
+TrackSpec PlainTrack(int index, int c, int h, int first, int count, int n = 1);
+
+// |tracks| tracks with index 2 * C + H, each |sectors| sectors R 1 .. sectors.
+DiskSpec PlainDisk(int tracks, int sectors, int n = 1);
+
+// The sample disk: 160 tracks (C 0-79, H 0-1) of 18 sectors R 1-18, N 1,
+// 256 bytes each, media type 0x10; 784,048 bytes.
+DiskSpec SampleDisk();
+
+std::vector<uint8_t> BuildDisk(const DiskSpec& disk);
+std::vector<uint8_t> BuildImage(const std::vector<DiskSpec>& disks);
+
+void PutLe16(std::vector<uint8_t>* bytes, size_t offset, uint32_t value);
+void PutLe32(std::vector<uint8_t>* bytes, size_t offset, uint32_t value);
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ReadFile(const std::string& path);
+
+}  // namespace d88test
+
+#endif  // TESTS_D88_TEST_IMAGE_H_

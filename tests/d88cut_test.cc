@@ -1,0 +1,251 @@
+// d88cut run as a user runs it: through its real binary, in a fresh
+// directory, with standard output and standard error read through pipes.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/d88_test_image.h"
+#include "tests/run_program.h"
+
+namespace {
+
+using d88test::DiskSpec;
+using d88test::ReadFile;
+using d88test::RunProgram;
+using d88test::RunResult;
+using d88test::SectorData;
+using d88test::TempDir;
+
+const char kShiftJisOpenFailure[] =
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93"
+    "\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E\x0A";
+
+// Each file of the cut list: its length, the sector it starts in with the
+// bytes skipped there, and the sector it ends in with the bytes used of it.
+struct ExpectedCut {
+  const char* name;
+  int length;
+  int c, h, r, skip;
+  int endC, endH, endR, endBytes;
+};
+
+const ExpectedCut kCuts[] = {
+    {"BIOS",   4088, 1, 0, 9, 6,  1, 1, 8, 254},
+    {"FMDRV",  3254, 2, 0, 9, 6,  2, 1, 5, 188},
+    {"FMDRV2", 3074, 1, 1, 9, 6,  2, 0, 5, 8},
+    {"CSM",    3308, 9, 0, 1, 6,  9, 0, 13, 242},
+    {"MUS00",   994, 37, 0, 9, 6, 37, 0, 12, 232},
+    {"MUS02",   512, 39, 1, 9, 0, 39, 1, 10, 256},
+    {"MUS03",   768, 39, 1, 11, 0, 39, 1, 13, 256},
+    {"MUS04",   512, 39, 1, 13, 0, 39, 1, 14, 256},
+    {"MUS05",   512, 39, 1, 15, 0, 39, 1, 16, 256},
+    {"MUS06",  1382, 37, 0, 1, 6, 37, 0, 6, 108},
+    {"MUS07",  2748, 38, 1, 11, 0, 39, 0, 5, 188},
+    {"MUS08",  2748, 38, 1, 1, 0, 38, 1, 11, 188},
+    {"MUS09",  1024, 39, 0, 9, 0, 39, 0, 12, 256},
+    {"MUS10",   768, 39, 0, 13, 0, 39, 0, 15, 256},
+    {"MUS11",  1280, 39, 1, 4, 0, 39, 1, 8, 256},
+    {"MUS12",   768, 39, 1, 1, 0, 39, 1, 3, 256},
+    {"MUS13",  1080, 37, 1, 9, 6, 37, 1, 13, 62},
+    {"MUS14",  2310, 38, 0, 1, 6, 38, 0, 10, 12},
+    {"MUS01",   512, 5, 0, 17, 0, 5, 0, 18, 256},
+    {"ADPCM", 65500, 6, 0, 18, 0, 70, 0, 17, 220},
+};
+
+std::string ProgressLines() {
+  std::string lines;
+  for (const ExpectedCut& cut : kCuts) lines += std::string("cutting ... ") + cut.name + "\n";
+  return lines;
+}
+
+RunResult RunD88cut(const std::vector<std::string>& args, const TempDir& cwd) {
+  std::vector<std::string> argv = {D88CUT_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(argv, cwd.path());
+}
+
+std::string WriteImage(const TempDir& dir, const std::vector<uint8_t>& bytes) {
+  const std::string path = dir.File("disk.d88");
+  EXPECT_TRUE(d88test::WriteFile(path, bytes));
+  return path;
+}
+
+void RemoveSector(DiskSpec* disk, int track, int record) {
+  for (d88test::TrackSpec& t : disk->tracks) {
+    if (t.index != track) continue;
+    auto& sectors = t.sectors;
+    sectors.erase(std::remove_if(sectors.begin(), sectors.end(),
+                                 [&](const d88test::SectorSpec& s) { return s.r == record; }),
+                  sectors.end());
+  }
+}
+
+TEST(D88cutTest, RejectsBadCommandLinesAndUnreadableFiles) {
+  TempDir images;
+  const std::string empty = images.File("empty.d88");
+  const std::string short687 = images.File("short.d88");
+  ASSERT_TRUE(d88test::WriteFile(empty, {}));
+  ASSERT_TRUE(d88test::WriteFile(short687, std::vector<uint8_t>(687, 0)));
+  const std::string usage = std::string("Usage: ") + D88CUT_PATH + " [d88file]\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"no argument", {}, usage},
+      {"two arguments", {empty, short687}, usage},
+      {"missing file", {images.File("missing.d88")}, kShiftJisOpenFailure},
+      {"a directory", {images.path()}, images.path() + ": no disk image found\n"},
+      {"empty file", {empty}, empty + ": no disk image found\n"},
+      {"687 bytes", {short687}, short687 + ": no disk image found\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir cwd;
+    const RunResult run = RunD88cut(c.args, cwd);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_TRUE(cwd.List().empty());
+  }
+  EXPECT_EQ(std::string(kShiftJisOpenFailure).size(), 30u);
+}
+
+// Checks that |file| holds the cut: its length, its first bytes taken from
+// the start sector past the skip and its last bytes from the end sector.
+void ExpectCut(const ExpectedCut& cut, const std::vector<uint8_t>& file) {
+  SCOPED_TRACE(cut.name);
+  ASSERT_EQ(file.size(), static_cast<size_t>(cut.length));
+  const std::vector<uint8_t> first = SectorData(cut.c, cut.h, cut.r, 1, 256);
+  EXPECT_TRUE(std::equal(first.begin() + cut.skip, first.end(), file.begin()));
+  const std::vector<uint8_t> last = SectorData(cut.endC, cut.endH, cut.endR, 1, 256);
+  EXPECT_TRUE(std::equal(last.begin(), last.begin() + cut.endBytes,
+                         file.end() - cut.endBytes));
+}
+
+TEST(D88cutTest, CutsTheTwentyFilesAndReplacesThemOnASecondRun) {
+  TempDir cwd;
+  const std::string image = WriteImage(cwd, d88test::BuildDisk(d88test::SampleDisk()));
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    const RunResult run = RunD88cut({image}, cwd);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, ProgressLines());
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(cwd.List().size(), 21u);  // the image and twenty files
+    for (const ExpectedCut& cut : kCuts) ExpectCut(cut, ReadFile(cwd.File(cut.name)));
+    // Before the second run: a longer stale file and a missing one.
+    ASSERT_TRUE(d88test::WriteFile(cwd.File("BIOS"), std::vector<uint8_t>(9000, 1)));
+    ASSERT_EQ(remove(cwd.File("MUS01").c_str()), 0);
+  }
+}
+
+// Images that are not quite the expected disk: each cut still runs, a short
+// or failed one is reported on its own line, and no file holds a byte that
+// its own run did not deliver.
+TEST(D88cutTest, ReportsShortAndUnwritableCuts) {
+  struct Case {
+    const char* name;
+    std::function<void(DiskSpec*)> change;
+    size_t truncateAt;  // 0: the whole image
+    std::function<void(const TempDir&)> prepare;
+    int status;
+    std::string err;  // a prefix when it ends in ": "
+    std::map<std::string, std::vector<uint8_t>> files;  // empty: no file
+  };
+  const std::vector<uint8_t> r13 = SectorData(39, 1, 13, 1, 256);
+  std::vector<uint8_t> r13r14 = r13;
+  const std::vector<uint8_t> r14 = SectorData(39, 1, 14, 1, 256);
+  r13r14.insert(r13r14.end(), r14.begin(), r14.end());
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  const std::vector<uint8_t> csmStart = [] {
+    std::vector<uint8_t> bytes;
+    for (int r = 1; r <= 4; ++r) {
+      const std::vector<uint8_t> s = SectorData(9, 0, r, 1, 256);
+      bytes.insert(bytes.end(), s.begin(), s.end());
+    }
+    return std::vector<uint8_t>(bytes.begin() + 6, bytes.end());
+  }();
+  const auto none = [](DiskSpec*) {};
+  const auto nothing = [](const TempDir&) {};
+  const Case cases[] = {
+      {"last sector of ADPCM missing", [](DiskSpec* d) { RemoveSector(d, 140, 17); }, 0,
+       nothing, 2, "ADPCM: only 65280 of 65500 bytes could be read\n", {}},
+      {"first sector of BIOS missing; an earlier BIOS stays",
+       [](DiskSpec* d) { RemoveSector(d, 2, 9); }, 0,
+       [&](const TempDir& dir) { d88test::WriteFile(dir.File("BIOS"), old); }, 2,
+       "BIOS: only 0 of 4088 bytes could be read\n", {{"BIOS", old}}},
+      {"second sector of MUS04 missing", [](DiskSpec* d) { RemoveSector(d, 79, 14); }, 0,
+       nothing, 2, "MUS04: only 256 of 512 bytes could be read\n", {{"MUS04", r13}}},
+      {"short sector inside CSM",
+       [](DiskSpec* d) {
+         d88test::SectorSpec& s = d->tracks[18].sectors[4];  // R 5
+         s.defaultData = false;
+         s.data.assign(100, 0xEE);
+       },
+       0, nothing, 2, "CSM: only 1018 of 3308 bytes could be read\n", {{"CSM", csmStart}}},
+      {"R 13 stored twice on track 79: the first wins",
+       [](DiskSpec* d) {
+         d88test::SectorSpec twin = d->tracks[79].sectors[12];
+         twin.defaultData = false;
+         twin.data.assign(256, 0xEE);
+         d->tracks[79].sectors.push_back(twin);
+       },
+       0, nothing, 0, "", {{"MUS04", r13r14}}},
+      {"image cut off after track 99", none, 688 + 100 * 18 * 272 + 5, nothing, 2,
+       "ADPCM: only 44800 of 65500 bytes could be read\n", {}},
+      {"a directory named CSM", none, 0,
+       [](const TempDir& dir) { mkdir(dir.File("CSM").c_str(), 0755); }, 2,
+       "CSM: cannot write file: ", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir cwd;
+    DiskSpec disk = d88test::SampleDisk();
+    c.change(&disk);
+    std::vector<uint8_t> bytes = d88test::BuildDisk(disk);
+    if (c.truncateAt != 0) bytes.resize(c.truncateAt);
+    const std::string image = WriteImage(cwd, bytes);
+    c.prepare(cwd);
+
+    const RunResult run = RunD88cut({image}, cwd);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, ProgressLines());
+    if (c.err.size() >= 2 && c.err.compare(c.err.size() - 2, 2, ": ") == 0) {
+      EXPECT_EQ(run.err.compare(0, c.err.size(), c.err), 0) << run.err;
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    } else {
+      EXPECT_EQ(run.err, c.err);
+    }
+    for (const ExpectedCut& cut : kCuts) {
+      const std::string path = cwd.File(cut.name);
+      const auto special = c.files.find(cut.name);
+      const bool named = c.err.compare(0, std::string(cut.name).size() + 1,
+                                       std::string(cut.name) + ":") == 0;
+      if (special != c.files.end()) {
+        EXPECT_EQ(ReadFile(path), special->second) << cut.name;
+      } else if (named) {
+        struct stat info;
+        const bool isFile = stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        if (isFile) {
+          // A short cut holds the bytes of its run that were read.
+          const std::vector<uint8_t> file = ReadFile(path);
+          EXPECT_LT(file.size(), static_cast<size_t>(cut.length)) << cut.name;
+          const std::vector<uint8_t> first = SectorData(cut.c, cut.h, cut.r, 1, 256);
+          EXPECT_TRUE(std::equal(first.begin() + cut.skip, first.end(), file.begin()));
+        }
+      } else {
+        ExpectCut(cut, ReadFile(path));
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "d88/d88_image.h"
+#include "tests/d88_test_image.h"
+#include "tests/run_program.h"
+
+namespace {
+
+using d88::D88Image;
+using d88test::BuildDisk;
+using d88test::BuildImage;
+using d88test::DiskSpec;
+using d88test::PlainDisk;
+using d88test::PlainTrack;
+using d88test::SectorData;
+using d88test::TrackSpec;
+
+class ImageTest : public ::testing::Test {
+ protected:
+  // Writes |bytes| to a file and opens it with |image|.
+  bool OpenBytes(const std::vector<uint8_t>& bytes) {
+    const std::string path = dir.File("image" + std::to_string(files++) + ".d88");
+    return d88test::WriteFile(path, bytes) && image.Open(path.c_str());
+  }
+
+  // Reads one sector into a buffer and returns what was copied.
+  std::vector<uint8_t> Read(int track, int c, int h, int r, int n,
+                            int limit = 256) {
+    std::vector<uint8_t> buffer(limit > 0 ? limit : 1);
+    const int32_t got = image.ReadSector(track, c, h, r, n, buffer.data(), limit);
+    buffer.resize(got > 0 ? got : 0);
+    return buffer;
+  }
+
+  d88test::TempDir dir;
+  D88Image image;
+  int files = 0;
+};
+
+TEST_F(ImageTest, IndexesDisksBySizeField) {
+  DiskSpec first = PlainDisk(2, 2);
+  first.name = "FIRST";
+  first.mediaType = 0x00;
+  DiskSpec second = PlainDisk(4, 1, 0);
+  second.name = "SECOND";
+  second.mediaType = 0x20;
+  const std::vector<uint8_t> firstBytes = BuildDisk(first);
+  ASSERT_TRUE(OpenBytes(BuildImage({first, second})));
+
+  EXPECT_EQ(image.GetDiskCount(), 2);
+  EXPECT_EQ(image.GetDiskOffset(1), static_cast<int32_t>(firstBytes.size()));
+  ASSERT_TRUE(image.SelectDisk(1));
+  const char* name = image.GetDiskName();
+  EXPECT_STREQ(name, "SECOND");
+  EXPECT_EQ(image.GetMediaType(), 0x20);
+  EXPECT_EQ(Read(3, 1, 1, 1, 0, 128), SectorData(1, 1, 1, 0, 128));
+  ASSERT_TRUE(image.SelectDisk(0));
+  EXPECT_STREQ(name, "FIRST");  // the same view shows the new selection
+  EXPECT_EQ(image.GetMediaType(), 0x00);
+  EXPECT_EQ(Read(1, 0, 1, 2, 1), SectorData(0, 1, 2, 1, 256));
+}
+
+TEST_F(ImageTest, DiskCountFollowsTheHeaders) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int expected;
+  };
+  std::vector<uint8_t> zeroSize = BuildDisk(PlainDisk(1, 1));
+  d88test::PutLe32(&zeroSize, 28, 0);
+  std::vector<uint8_t> negativeSize = BuildDisk(PlainDisk(1, 1));
+  d88test::PutLe32(&negativeSize, 28, 0xFFFFFFF0);
+  std::vector<uint8_t> huge = BuildImage({PlainDisk(1, 1), PlainDisk(1, 1)});
+  d88test::PutLe32(&huge, 272 + 688 + 28, 0x7FFFFFFF);  // next above 2^31 - 1
+  const std::vector<uint8_t> seventy(70 * 688, 0);
+  std::vector<uint8_t> chained;
+  for (int i = 0; i < 70; ++i) {
+    std::vector<uint8_t> header(688, 0);
+    d88test::PutLe32(&header, 28, 688);
+    chained.insert(chained.end(), header.begin(), header.end());
+  }
+  const Case cases[] = {
+      {"empty file", {}, 0},
+      {"687 bytes", std::vector<uint8_t>(687, 0), 0},
+      {"one disk", BuildDisk(PlainDisk(2, 2)), 1},
+      {"size 0 indexes the same header 64 times", zeroSize, 64},
+      {"negative size ends indexing", negativeSize, 1},
+      {"position past 2^31 - 1 ends indexing", huge, 2},
+      {"70 chained disks", chained, 64},
+      {"header only, size 0", seventy, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(OpenBytes(c.bytes));
+    EXPECT_EQ(image.GetDiskCount(), c.expected);
+    EXPECT_EQ(image.SelectDisk(0), c.expected > 0);
+    EXPECT_EQ(image.SelectDisk(c.expected), false);
+  }
+  ASSERT_TRUE(OpenBytes(zeroSize));
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(image.GetDiskOffset(i), 0);
+}
+
+TEST_F(ImageTest, FailedSelectionLeavesNoDisk) {
+  ASSERT_TRUE(OpenBytes(BuildDisk(PlainDisk(4, 4))));
+  for (int index : {-1, 1, 64}) {
+    SCOPED_TRACE(index);
+    ASSERT_TRUE(image.SelectDisk(0));
+    ASSERT_EQ(Read(0, 0, 0, 1, 1).size(), 256u);
+    EXPECT_FALSE(image.SelectDisk(index));
+    EXPECT_STREQ(image.GetDiskName(), "");
+    EXPECT_EQ(image.GetMediaType(), -1);
+    EXPECT_EQ(image.GetDiskSize(), 0);
+    for (int t = 0; t < 4; ++t) EXPECT_TRUE(Read(t, t / 2, t % 2, 1, 1).empty());
+  }
+}
+
+TEST_F(ImageTest, ClosedReaderReadsNothing) {
+  EXPECT_FALSE(image.SelectDisk(0));
+  EXPECT_FALSE(image.Open(dir.File("missing.d88").c_str()));
+  EXPECT_FALSE(image.SelectDisk(0));
+  ASSERT_TRUE(OpenBytes(BuildDisk(PlainDisk(1, 1))));
+  ASSERT_TRUE(image.SelectDisk(0));
+  EXPECT_TRUE(image.Open());
+  EXPECT_EQ(image.GetDiskCount(), 0);
+  EXPECT_EQ(image.GetMediaType(), -1);
+  EXPECT_FALSE(image.SelectDisk(0));
+  EXPECT_TRUE(Read(0, 0, 0, 1, 1).empty());
+  uint8_t ids[16];
+  EXPECT_EQ(image.GetSectorIds(0, ids, sizeof(ids)), 0);
+}
+
+TEST_F(ImageTest, SecondOpenReplacesTheFirstFile) {
+  DiskSpec other = PlainDisk(1, 1);
+  other.name = "OTHER";
+  ASSERT_TRUE(OpenBytes(BuildImage({PlainDisk(1, 1), PlainDisk(1, 1)})));
+  ASSERT_TRUE(OpenBytes(BuildDisk(other)));
+  EXPECT_EQ(image.GetDiskCount(), 1);
+  ASSERT_TRUE(image.SelectDisk(0));
+  EXPECT_STREQ(image.GetDiskName(), "OTHER");
+}
+
+TEST_F(ImageTest, NameIsCutAtNulOrSixteenBytes) {
+  struct Case {
+    std::string field;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {std::string("AB\0CD", 5), "AB"},
+      {"0123456789ABCDEF", "0123456789ABCDEF"},
+      {"0123456789ABCDEFG", "0123456789ABCDEF"},  // 17th byte not NUL
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    DiskSpec disk = PlainDisk(1, 1);
+    disk.name = c.field;
+    ASSERT_TRUE(OpenBytes(BuildDisk(disk)));
+    ASSERT_TRUE(image.SelectDisk(0));
+    EXPECT_STREQ(image.GetDiskName(), c.expected);
+  }
+}
+
+TEST_F(ImageTest, ReadSectorCopiesAtMostLimitAndDataSize) {
+  ASSERT_TRUE(OpenBytes(BuildDisk(PlainDisk(2, 3))));
+  ASSERT_TRUE(image.SelectDisk(0));
+  const std::vector<uint8_t> full = SectorData(0, 1, 2, 1, 256);
+  EXPECT_EQ(Read(1, 0, 1, 2, 1, 100),
+            std::vector<uint8_t>(full.begin(), full.begin() + 100));
+  EXPECT_EQ(Read(1, 0, 1, 2, 1, 1000), full);
+  uint8_t untouched[4] = {0xAA, 0xAA, 0xAA, 0xAA};
+  EXPECT_EQ(image.ReadSector(1, 0, 1, 2, 1, untouched, 0), 0);
+  EXPECT_EQ(image.ReadSector(1, 0, 1, 2, 1, untouched, -5), 0);
+  EXPECT_EQ(untouched[0], 0xAA);
+}
+
+TEST_F(ImageTest, ReadSectorMatchesAllFourIdBytes) {
+  ASSERT_TRUE(OpenBytes(BuildDisk(PlainDisk(2, 3))));
+  ASSERT_TRUE(image.SelectDisk(0));
+  struct Case {
+    const char* name;
+    int track, c, h, r, n;
+    bool found;
+  };
+  const Case cases[] = {
+      {"exact", 1, 0, 1, 3, 1, true},
+      {"other cylinder", 1, 1, 1, 3, 1, false},
+      {"other head", 1, 0, 0, 3, 1, false},
+      {"record not on track", 1, 0, 1, 4, 1, false},
+      {"other size code", 1, 0, 1, 3, 2, false},
+      {"cylinder 256 is not 0", 1, 256, 1, 3, 1, false},
+      {"record -253 is not 3", 1, 0, 1, -253, 1, false},
+      {"C/H are not checked against the track", 0, 0, 0, 3, 1, true},
+      {"absent track", 2, 1, 0, 1, 1, false},
+      {"track -1", -1, 0, 0, 1, 1, false},
+      {"track 164", 164, 0, 0, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Read(c.track, c.c, c.h, c.r, c.n).size(), c.found ? 256u : 0u);
+  }
+}
+
+TEST_F(ImageTest, ReadSectorFollowsTheStoredHeaders) {
+  DiskSpec disk;
+  TrackSpec dup = PlainTrack(0, 0, 0, 1, 3);
+  dup.sectors[2].r = 1;  // R 1 twice: the first one in file order wins
+  dup.sectors[2].defaultData = false;
+  dup.sectors[2].data.assign(256, 0xEE);
+  TrackSpec empty = PlainTrack(1, 0, 1, 1, 2);
+  empty.sectors[0].sectorCount = 0;
+  TrackSpec shortCount = PlainTrack(2, 1, 0, 1, 3);
+  for (auto& sector : shortCount.sectors) sector.sectorCount = 2;
+  TrackSpec small = PlainTrack(3, 1, 1, 1, 2);
+  small.sectors[0].defaultData = false;
+  small.sectors[0].data.assign(10, 0x77);  // data size field 10
+  disk.tracks = {dup, empty, shortCount, small};
+  ASSERT_TRUE(OpenBytes(BuildDisk(disk)));
+  ASSERT_TRUE(image.SelectDisk(0));
+
+  EXPECT_EQ(Read(0, 0, 0, 1, 1), SectorData(0, 0, 1, 1, 256));
+  EXPECT_TRUE(Read(1, 0, 1, 1, 1).empty()) << "count 0 marks the track empty";
+  EXPECT_TRUE(Read(1, 0, 1, 2, 1).empty());
+  EXPECT_EQ(Read(2, 1, 0, 2, 1).size(), 256u);
+  EXPECT_TRUE(Read(2, 1, 0, 3, 1).empty()) << "past the announced count";
+  EXPECT_EQ(Read(3, 1, 1, 1, 1), std::vector<uint8_t>(10, 0x77));
+  EXPECT_EQ(Read(3, 1, 1, 2, 1), SectorData(1, 1, 2, 1, 256));
+}
+
+TEST_F(ImageTest, TrackEntriesDecideWhereTracksAre) {
+  // Two disks; the second one's tracks are placed by hand.
+  DiskSpec first = PlainDisk(1, 2);
+  const int64_t firstSize = static_cast<int64_t>(BuildDisk(first).size());  // 1232
+  DiskSpec second = PlainDisk(2, 1);
+  const int64_t secondSize = 688 + 2 * 272;
+  second.trackEntries[2] = secondSize;          // equal to the size: present
+  second.trackEntries[3] = secondSize + 1;      // above the size: absent
+  second.trackEntries[4] = -firstSize + 688;    // negative: back into disk 0
+  second.trackEntries[5] = -firstSize - 1;      // before the file: fails
+  std::vector<uint8_t> bytes = BuildImage({first, second});
+  // A track right behind the second disk, where entry 2 points.
+  const std::vector<uint8_t> tail = BuildDisk(PlainDisk(3, 1));
+  bytes.insert(bytes.end(), tail.begin() + 688 + 2 * 272, tail.end());
+  ASSERT_TRUE(OpenBytes(bytes));
+  ASSERT_TRUE(image.SelectDisk(1));
+  EXPECT_EQ(image.GetDiskSize(), secondSize);
+
+  EXPECT_EQ(Read(1, 0, 1, 1, 1), SectorData(0, 1, 1, 1, 256));
+  EXPECT_EQ(Read(2, 1, 0, 1, 1), SectorData(1, 0, 1, 1, 256));
+  EXPECT_TRUE(Read(3, 1, 0, 1, 1).empty());
+  EXPECT_EQ(Read(4, 0, 0, 2, 1), SectorData(0, 0, 2, 1, 256));
+  EXPECT_TRUE(Read(6, 0, 0, 1, 1).empty()) << "entry 0 is absent";
+
+  // After a read the file stands at the next header of track 0 of disk 0
+  // (R 2); a failed seek must not read from there.
+  EXPECT_EQ(Read(4, 0, 0, 1, 1).size(), 256u);
+  EXPECT_TRUE(Read(5, 0, 0, 2, 1).empty());
+}
+
+TEST_F(ImageTest, GetSectorIdsListsStoredOrderWithinCapacity) {
+  DiskSpec disk;
+  TrackSpec interleaved = PlainTrack(0, 0, 0, 1, 3);
+  interleaved.sectors[1].r = 3;
+  interleaved.sectors[2].r = 2;
+  TrackSpec zeroCount = PlainTrack(1, 0, 1, 1, 2);
+  for (auto& sector : zeroCount.sectors) sector.sectorCount = 0;
+  disk.tracks = {interleaved, zeroCount};
+  ASSERT_TRUE(OpenBytes(BuildDisk(disk)));
+  ASSERT_TRUE(image.SelectDisk(0));
+
+  uint8_t ids[64];
+  ASSERT_EQ(image.GetSectorIds(0, ids, sizeof(ids)), 12);
+  const uint8_t expected[12] = {0, 0, 1, 1, 0, 0, 3, 1, 0, 0, 2, 1};
+  EXPECT_EQ(std::memcmp(ids, expected, 12), 0);
+  std::memset(ids, 0xAA, sizeof(ids));
+  EXPECT_EQ(image.GetSectorIds(0, ids, 10), 8);
+  EXPECT_EQ(ids[8], 0xAA);
+  EXPECT_EQ(image.GetSectorIds(0, ids, 0), 0);
+  EXPECT_EQ(image.GetSectorIds(0, ids, 3), 0);
+  // A count of 0 never ends the listing: it runs to the end of the file.
+  EXPECT_EQ(image.GetSectorIds(1, ids, sizeof(ids)), 8);
+  EXPECT_EQ(image.GetSectorIds(2, ids, sizeof(ids)), 0);
+}
+
+// Every length of one image, cut short: each sector gives exactly the bytes
+// that lie in the file, and nothing is read from outside it.
+TEST_F(ImageTest, TruncationSweep) {
+  const DiskSpec disk = PlainDisk(2, 2, 0);  // 4 sectors of 128 bytes
+  const std::vector<uint8_t> full = BuildDisk(disk);
+  ASSERT_EQ(full.size(), 688u + 4 * 144);
+  for (size_t length = 0; length <= full.size(); ++length) {
+    SCOPED_TRACE(length);
+    ASSERT_TRUE(OpenBytes(std::vector<uint8_t>(full.begin(), full.begin() + length)));
+    const bool hasDisk = length >= 688;
+    ASSERT_EQ(image.GetDiskCount(), hasDisk ? 1 : 0);
+    ASSERT_EQ(image.SelectDisk(0), hasDisk);
+    int listed = 0;
+    for (int s = 0; s < 4; ++s) {
+      const int track = s / 2;
+      const int record = s % 2 + 1;
+      const int64_t data = 688 + s * 144 + 16;
+      const int64_t present = static_cast<int64_t>(length) - data;
+      const size_t expected = present < 0 ? 0 : (present > 128 ? 128 : present);
+      const std::vector<uint8_t> got = Read(track, 0, track, record, 0, 128);
+      ASSERT_EQ(got.size(), expected) << "sector " << s;
+      const std::vector<uint8_t> want = SectorData(0, track, record, 0, 128);
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin()));
+      if (present >= 0) ++listed;
+    }
+    uint8_t ids[64];
+    EXPECT_EQ(image.GetSectorIds(0, ids, sizeof(ids)) +
+                  image.GetSectorIds(1, ids, sizeof(ids)),
+              4 * listed);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// Runs a program of this project as a user would, with its standard output
+// and standard error read through pipes, and gives scratch directories.
+
+#ifndef TESTS_RUN_PROGRAM_H_
+#define TESTS_RUN_PROGRAM_H_
+
+#include <string>
+#include <vector>
+
+namespace d88test {
+
+struct RunResult {
+  int status = -1;  // exit status, or -1 when the program did not exit
+  std::string out;
+  std::string err;
+};
+
+// Runs |argv| (argv[0] is the program's path and the name it is given) in
+// directory |cwd| with no standard input.
+RunResult RunProgram(const std::vector<std::string>& argv,
+                     const std::string& cwd);
+
+// A fresh directory, removed with everything in it at the end of the scope.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // Names of the entries in the directory, sorted.
+  std::vector<std::string> List() const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace d88test
+
+#endif  // TESTS_RUN_PROGRAM_H_

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "d88/d88_image.h"
+#include "tests/d88_test_image.h"
+#include "tests/run_program.h"
+
+namespace {
+
+using d88test::SectorData;
+
+class SectorsTest : public ::testing::Test {
+ protected:
+  void Open(const d88test::DiskSpec& disk) {
+    const std::string path = dir.File("image.d88");
+    ASSERT_TRUE(d88test::WriteFile(path, d88test::BuildDisk(disk)));
+    ASSERT_TRUE(image.Open(path.c_str()));
+    ASSERT_TRUE(image.SelectDisk(0));
+  }
+
+  d88test::TempDir dir;
+  d88::D88Image image;
+};
+
+// Runs over the sample disk (160 tracks of R 1-18): where each run ends,
+// read off the data, which carry the C, H, R of their sector.
+TEST_F(SectorsTest, RunsStepAcrossRecordsHeadsAndCylinders) {
+  struct Case {
+    const char* name;
+    int first, last;           // sector range
+    int track, c, h, r;        // start, N 1
+    int length;
+    int delivered;
+    int endC, endH, endR;      // last sector of the run
+    int endBytes;              // bytes used of it
+  };
+  const Case cases[] = {
+      {"head 0 to head 1", 1, 16, 2, 1, 0, 9, 4094, 4094, 1, 1, 8, 254},
+      {"head 1 to next cylinder", 1, 16, 3, 1, 1, 9, 3080, 3080, 2, 0, 5, 8},
+      {"two tracks on", 1, 16, 4, 2, 0, 9, 3260, 3260, 2, 1, 5, 188},
+      {"within one track", 1, 16, 18, 9, 0, 1, 3314, 3314, 9, 0, 13, 242},
+      {"length not a multiple", 1, 16, 74, 37, 0, 9, 1000, 1000, 37, 0, 12, 232},
+      {"whole sectors", 1, 16, 79, 39, 1, 9, 512, 512, 39, 1, 10, 256},
+      {"head 1 to head 0", 1, 16, 77, 38, 1, 11, 2748, 2748, 39, 0, 5, 188},
+      {"ends 12 bytes in", 1, 16, 76, 38, 0, 1, 2316, 2316, 38, 0, 10, 12},
+      {"range 17-18", 17, 18, 10, 5, 0, 17, 512, 512, 5, 0, 18, 256},
+      {"256 sectors", 17, 18, 12, 6, 0, 18, 65500, 65500, 70, 0, 17, 220},
+      {"last record moves on at once", 1, 18, 0, 0, 0, 18, 512, 512, 0, 1, 1, 256},
+      // Above lastSector the record only counts up: R 19 is not there.
+      {"never wraps", 1, 16, 0, 0, 0, 17, 1024, 512, 0, 0, 18, 256},
+      {"missing first sector", 1, 16, 160, 80, 0, 1, 256, 0, 0, 0, 0, 0},
+      {"length 0", 1, 16, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0},
+      {"negative length", 1, 16, 0, 0, 0, 1, -1, 0, 0, 0, 0, 0},
+  };
+  Open(d88test::SampleDisk());
+  std::vector<uint8_t> dest(65536);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    image.SetSectorRange(c.first, c.last);
+    ASSERT_EQ(image.ReadSectors(c.track, c.c, c.h, c.r, 1, dest.data(), c.length),
+              c.delivered);
+    if (c.delivered == 0) continue;
+    EXPECT_EQ(dest[0], c.c);
+    EXPECT_EQ(dest[1], c.h);
+    EXPECT_EQ(dest[2], c.r);
+    const int endStart = c.delivered - c.endBytes;
+    EXPECT_EQ(dest[endStart], c.endC);
+    EXPECT_EQ(dest[endStart + 1], c.endH);
+    EXPECT_EQ(dest[endStart + 2], c.endR);
+  }
+}
+
+TEST_F(SectorsTest, LongRunDeliversEachSectorInOrder) {
+  Open(d88test::SampleDisk());
+  image.SetSectorRange(17, 18);
+  std::vector<uint8_t> expected = SectorData(6, 0, 18, 1, 256);
+  for (int track = 13; track <= 139; ++track) {
+    for (int r = 17; r <= 18; ++r) {
+      const std::vector<uint8_t> sector = SectorData(track / 2, track % 2, r, 1, 256);
+      expected.insert(expected.end(), sector.begin(), sector.end());
+    }
+  }
+  const std::vector<uint8_t> last = SectorData(70, 0, 17, 1, 256);
+  expected.insert(expected.end(), last.begin(), last.begin() + 220);
+  ASSERT_EQ(expected.size(), 65500u);
+
+  std::vector<uint8_t> dest(65500);
+  ASSERT_EQ(image.ReadSectors(12, 6, 0, 18, 1, dest.data(), 65500), 65500);
+  EXPECT_EQ(dest, expected);
+}
+
+TEST_F(SectorsTest, ShortSectorEndsTheRunUnlessOnlyItsStartIsWanted) {
+  d88test::DiskSpec disk;
+  disk.tracks.push_back(d88test::PlainTrack(0, 0, 0, 1, 3));
+  disk.tracks[0].sectors[1].defaultData = false;
+  disk.tracks[0].sectors[1].data.assign(100, 0x5A);
+  Open(disk);
+
+  std::vector<uint8_t> dest(768, 0);
+  EXPECT_EQ(image.ReadSectors(0, 0, 0, 1, 1, dest.data(), 768), 256);
+  EXPECT_EQ(dest[256], 0x5A) << "the short sector is copied, not counted";
+  EXPECT_EQ(image.ReadSectors(0, 0, 0, 1, 1, dest.data(), 356), 356);
+  EXPECT_EQ(image.ReadSectors(0, 0, 0, 1, 1, dest.data(), 357), 256);
+}
+
+TEST_F(SectorsTest, OutOfRangeSizeCodesReadNothing) {
+  Open(d88test::SampleDisk());
+  uint8_t dest[256];
+  for (int sizeCode : {-1, 25, 40, 256}) {
+    SCOPED_TRACE(sizeCode);
+    EXPECT_EQ(image.ReadSectors(0, 0, 0, 1, sizeCode, dest, sizeof(dest)), 0);
+  }
+}
+
+}  // namespace
