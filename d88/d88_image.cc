@@ -41,6 +41,10 @@ bool D88Image::Open(const char* path) {
   }
   file = std::fopen(path, "rb");
   if (file == nullptr) return false;
+  // Each sector read walks its track from the start; a buffer of several
+  // tracks lets those walks and the backward seeks to a track's start be
+  // served without another read of the file.
+  std::setvbuf(file, streamBuffer, _IOFBF, sizeof(streamBuffer));
 
   // Disks follow one another: each header's size field gives the step to
   // the next. Offsets are kept in 64 bits so that no size field can wrap the

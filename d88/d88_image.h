@@ -21,6 +21,9 @@
 
 namespace d88 {
 
+// Buffer of the image file's stream: three tracks of 18 sectors of 256 bytes.
+constexpr int kStreamBufferSize = 16384;
+
 // One sector header as stored in a track, with the file offset of its data.
 struct SectorHeader {
   uint8_t cylinder;
@@ -153,6 +156,7 @@ class D88Image {
   int32_t trackOffsets[kMaxTracks];
   int32_t mediaType;
   char diskName[kDiskNameFieldSize];
+  char streamBuffer[kStreamBufferSize];
 };
 
 }  // namespace d88
