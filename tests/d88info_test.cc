@@ -1,0 +1,295 @@
+// d88info run through its real binary on built images, and its name
+// conversion.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "inspector/disk_report.h"
+#include "tests/d88_test_image.h"
+#include "tests/run_program.h"
+
+namespace {
+
+using d88test::BuildDisk;
+using d88test::BuildImage;
+using d88test::DiskSpec;
+using d88test::PlainDisk;
+using d88test::RunResult;
+using d88test::TempDir;
+
+RunResult RunD88info(const std::vector<std::string>& args, const TempDir& cwd) {
+  std::vector<std::string> argv = {D88INFO_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return d88test::RunProgram(argv, cwd.path());
+}
+
+DiskSpec TwoByTwo(const char* name) {
+  DiskSpec disk = PlainDisk(2, 2);  // 688 + 4 * 272 = 1776 bytes
+  disk.name = name;
+  return disk;
+}
+
+class D88infoTest : public ::testing::Test {
+ protected:
+  RunResult Run(const std::vector<uint8_t>& bytes, std::vector<std::string> args) {
+    const std::string path = dir.File("disk.d88");
+    EXPECT_TRUE(d88test::WriteFile(path, bytes));
+    args.push_back("disk.d88");
+    return RunD88info(args, dir);
+  }
+
+  TempDir dir;
+};
+
+TEST_F(D88infoTest, ListsDisksAndTracks) {
+  const RunResult run = Run(BuildDisk(TwoByTwo("TWO")), {});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "disk.d88: 1776 bytes, 1 disk\n"
+            "disk 0: offset 0x00000000, size 1776, media 2DD (0x10), protect no, name \"TWO\"\n"
+            "disk 0: 2 tracks present\n"
+            "  track   0 at 0x000002b0: 2 sectors, C0 H0 R1-2 N1\n"
+            "  track   1 at 0x000004d0: 2 sectors, C0 H1 R1-2 N1\n");
+}
+
+TEST_F(D88infoTest, ListsOneTracksSectorHeaders) {
+  DiskSpec disk = TwoByTwo("TWO");
+  disk.tracks[1].sectors[1].density = 0x40;
+  const RunResult run = Run(BuildDisk(disk), {"--track", "1"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "disk.d88: 1776 bytes, 1 disk\n"
+            "disk 0: offset 0x00000000, size 1776, media 2DD (0x10), protect no, name \"TWO\"\n"
+            "track 1 at 0x000004d0: 2 sectors\n"
+            "  sector    C    H    R    N  count  density  deleted  status   size  data at\n"
+            "       1    0    1    1    1      2     0x00     0x00    0x00    256  0x000004e0\n"
+            "       2    0    1    2    1      2     0x40     0x00    0x00    256  0x000005f0\n");
+  EXPECT_EQ(Run(BuildDisk(disk), {"--track", "7"}).out.find("track 7: absent (table entry 0"),
+            std::string("disk.d88: 1776 bytes, 1 disk\n").size() +
+                std::string("disk 0: offset 0x00000000, size 1776, media 2DD (0x10), "
+                            "protect no, name \"TWO\"\n").size());
+}
+
+TEST_F(D88infoTest, ShowsEachDiskOfAMultiDiskFile) {
+  DiskSpec second = PlainDisk(1, 3, 0);
+  second.name = "SECOND";
+  second.mediaType = 0x20;
+  second.writeProtect = 0x10;
+  const std::vector<uint8_t> bytes = BuildImage({TwoByTwo("FIRST"), second});
+  const RunResult all = Run(bytes, {});
+  EXPECT_EQ(all.status, 0);
+  EXPECT_NE(all.out.find("disk.d88: 2896 bytes, 2 disks\n"), std::string::npos) << all.out;
+  EXPECT_NE(all.out.find("disk 0: 2 tracks present\n"), std::string::npos);
+  EXPECT_NE(all.out.find("disk 1: offset 0x000006f0, size 1120, media 2HD (0x20), "
+                         "protect protected (0x10), name \"SECOND\"\n"
+                         "disk 1: 1 tracks present\n"
+                         "  track   0 at 0x000009a0: 3 sectors, C0 H0 R1-3 N0\n"),
+            std::string::npos)
+      << all.out;
+
+  const RunResult one = Run(bytes, {"--disk", "1"});
+  EXPECT_EQ(one.status, 0);
+  EXPECT_EQ(one.out.find("disk 0"), std::string::npos);
+  EXPECT_NE(one.out.find("disk 1: 1 tracks present"), std::string::npos);
+
+  const RunResult missing = Run(bytes, {"--disk", "2"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "d88info: disk.d88: no disk 2: the file holds 2\n");
+}
+
+TEST_F(D88infoTest, WarnsOfEachAnomaly) {
+  struct Case {
+    const char* name;
+    std::function<void(DiskSpec*)> change;
+    std::function<void(std::vector<uint8_t>*)> patch;
+    std::string warning;
+  };
+  const auto same = [](DiskSpec*) {};
+  const auto asBuilt = [](std::vector<uint8_t>*) {};
+  const Case cases[] = {
+      {"size past the end of the file", [](DiskSpec* d) { d->sizeField = 1876; }, asBuilt,
+       "disk 0: size field 1876 runs past the end of the file by 100 bytes"},
+      {"bytes after the last disk", same,
+       [](std::vector<uint8_t>* b) { b->resize(b->size() + 10, 0xE5); },
+       "disk 0: the last disk ends at 0x000006f0, 10 bytes before the end of the file"},
+      {"size 0", [](DiskSpec* d) { d->sizeField = 0; }, asBuilt,
+       "disk 0: size field 0 is below the header length 688: the next disk starts at the "
+       "same offset"},
+      {"size below the header", [](DiskSpec* d) { d->sizeField = 500; }, asBuilt,
+       "disk 0: size field 500 is below the header length 688"},
+      {"file cut inside sector data", [](DiskSpec* d) { d->sizeField = 1776; },
+       [](std::vector<uint8_t>* b) { b->resize(1776 - 156); },
+       "disk 0, track 1, sector 2 (C0 H1 R2 N1): the file ends inside its data: 100 of 256 "
+       "bytes are there"},
+      {"file cut between sectors", [](DiskSpec* d) { d->sizeField = 1776; },
+       [](std::vector<uint8_t>* b) { b->resize(1776 - 272); },
+       "disk 0, track 1, sector 2: the file ends inside the track: 1 of 2 sectors are there"},
+      {"track past the end of its disk", [](DiskSpec* d) { d->sizeField = 1476; }, asBuilt,
+       "disk 0, track 1, sector 1 (C0 H1 R1 N1): the track runs past the end of disk 0 at "
+       "0x000005c4"},
+      {"sector count varies", [](DiskSpec* d) { d->tracks[0].sectors[0].sectorCount = 5; },
+       asBuilt,
+       "disk 0, track 0, sector 2 (C0 H0 R2 N1): sector count 2 differs from 5 in the first "
+       "header"},
+      {"sector count 0", [](DiskSpec* d) { d->tracks[1].sectors[0].sectorCount = 0; }, asBuilt,
+       "disk 0, track 1, sector 1 (C0 H1 R1 N1): sector count 0: the track reads as empty"},
+      {"data size not 128 << N",
+       [](DiskSpec* d) {
+         d->tracks[0].sectors[1].defaultData = false;
+         d->tracks[0].sectors[1].data.assign(200, 0);
+       },
+       asBuilt, "disk 0, track 0, sector 2 (C0 H0 R2 N1): data size 200, not 256 (128 << N)"},
+      {"C/H/R/N twice", [](DiskSpec* d) { d->tracks[0].sectors[1].r = 1; }, asBuilt,
+       "disk 0, track 0, sector 2 (C0 H0 R1 N1): the same C/H/R/N as sector 1, which reads "
+       "find first"},
+      {"status", [](DiskSpec* d) { d->tracks[1].sectors[1].status = 0xB0; }, asBuilt,
+       "disk 0, track 1, sector 2 (C0 H1 R2 N1): status 0xb0"},
+      {"deleted mark", [](DiskSpec* d) { d->tracks[1].sectors[0].deleted = 0x10; }, asBuilt,
+       "disk 0, track 1, sector 1 (C0 H1 R1 N1): deleted-data mark 0x10"},
+      {"older 160-entry header", [](DiskSpec* d) { d->trackEntries[0] = 672; }, asBuilt,
+       "disk 0: the first track entry is 672: the header has the older 160-entry track "
+       "table, and entries 160-163 are read from the first track"},
+      {"entry above the disk size", [](DiskSpec* d) { d->trackEntries[5] = 5000; }, asBuilt,
+       "disk 0, track 5: table entry 5000 is beyond the disk size 1776: the track is not "
+       "read"},
+      {"negative entry", [](DiskSpec* d) { d->trackEntries[1] = -100; }, asBuilt,
+       "disk 0, track 1: table entry -100 is negative"},
+      {"entry before the file", [](DiskSpec* d) { d->trackEntries[1] = -800; }, asBuilt,
+       "disk 0, track 1: the track starts before the start of the file"},
+      {"name field without NUL", [](DiskSpec* d) { d->name = "0123456789ABCDEFG"; }, asBuilt,
+       "disk 0: the name field has no NUL: its 17th byte is 0x47, and the name is cut to 16 "
+       "bytes"},
+      {"more than 64 disks", same,
+       [](std::vector<uint8_t>* b) { *b = BuildImage(std::vector<DiskSpec>(70)); },
+       "disk 63: the file goes on after it, but only 64 disks are read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DiskSpec disk = TwoByTwo("TWO");
+    c.change(&disk);
+    std::vector<uint8_t> bytes = BuildDisk(disk);
+    c.patch(&bytes);
+    const RunResult run = Run(bytes, {});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("warning: " + c.warning + "\n"), std::string::npos) << run.out;
+  }
+  const RunResult clean = Run(BuildDisk(TwoByTwo("TWO")), {});
+  EXPECT_EQ(clean.out.find("warning"), std::string::npos) << clean.out;
+}
+
+TEST_F(D88infoTest, RejectsBadCommandLinesAndUnreadableFiles) {
+  ASSERT_TRUE(d88test::WriteFile(dir.File("short.d88"), std::vector<uint8_t>(687, 0)));
+  ASSERT_TRUE(d88test::WriteFile(dir.File("disk.d88"), BuildDisk(TwoByTwo("TWO"))));
+  const std::string usage = "usage: d88info [--disk N] [--track T] IMAGE\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{}, "d88info: no image given\n" + usage},
+      {{"disk.d88", "short.d88"}, "d88info: one image at a time: 'short.d88' is one too many\n" + usage},
+      {{"--frobnicate", "disk.d88"}, "d88info: unknown option '--frobnicate'\n" + usage},
+      {{"--disk"}, "d88info: --disk needs a number\n" + usage},
+      {{"--disk", "-1", "disk.d88"},
+       "d88info: --disk takes a disk number from 0 to 63, not '-1'\n" + usage},
+      {{"--track", "164", "disk.d88"},
+       "d88info: --track takes a track index from 0 to 163, not '164'\n" + usage},
+      {{"--track", "1x", "disk.d88"},
+       "d88info: --track takes a track index from 0 to 163, not '1x'\n" + usage},
+      {{"missing.d88"}, "d88info: missing.d88: No such file or directory\n"},
+      {{"."}, "d88info: .: not a regular file\n"},
+      {{"short.d88"},
+       "d88info: short.d88: no disk image found: the file is shorter than a disk header\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    const RunResult run = RunD88info(c.args, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+  const RunResult help = RunD88info({"--help"}, dir);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.compare(0, usage.size(), usage), 0);
+  const RunResult version = RunD88info({"--version"}, dir);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.compare(0, 8, "d88info "), 0);
+}
+
+TEST(ShowNameTest, ConvertsShiftJisAndEscapesTheRest) {
+  struct Case {
+    std::string bytes;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"GAME DISK 1", "GAME DISK 1"},
+      {"\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC"},            // kanji 2 chars
+      {"\xB1\xB2", "\xEF\xBD\xB1\xEF\xBD\xB2"},                    // half-width kana
+      {"A\x81", "A\\x81"},                                         // lead byte cut off
+      {"\xFF" "B", "\\xFFB"},                                      // no such byte
+      {"\x1B[2J\"\\", "\\x1B[2J\\x22\\x5C"},                       // control, quote, backslash
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(ShowName(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
+              c.shown);
+  }
+}
+
+// The real images beside the project, where they are.
+TEST(D88infoRealImagesTest, ShowsTheirDisksAndTheirFaults) {
+  const std::filesystem::path images = D88_SHARED_IMAGES;
+  if (!std::filesystem::exists(images / "HuBASIC_Format_2D.d88")) {
+    GTEST_SKIP() << "no real images at " << images;
+  }
+  TempDir cwd;
+  struct Case {
+    const char* file;
+    std::vector<std::string> expected;
+    int warnings;
+  };
+  const Case cases[] = {
+      {"HuBASIC_Format_2D.d88",
+       {"disk 0: offset 0x00000000, size 348848, media 2D (0x00), protect no, name "
+        "\"by_github_ORYZAP\"\n",
+        "warning: disk 0: the name field has no NUL: its 17th byte is 0x41",
+        "disk 0: 80 tracks present\n",
+        "  track  79 at 0x000541b0: 16 sectors, C39 H1 R1-16 N1\n"},
+       1},
+      {"SOS_TEST.d88",
+       {"name \"\"\n", "disk 0: 80 tracks present\n",
+        "  track   0 at 0x000002b0: 16 sectors, C0 H0 R1-16 N1\n"},
+       0},
+      {"Legacy89DiskKit_test_truncated.d88",
+       {"disk.d88: 344768 bytes, 1 disk\n", "name \"TEST DISK\"\n",
+        "disk 0: 80 tracks present\n",
+        "  track  79 at 0x000541b0: 1 sector, C39 H1 R1 N1\n"
+        "warning: disk 0, track 79, sector 2: the file ends inside the track: 1 of 16 "
+        "sectors are there\n"},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::filesystem::copy_file(images / c.file, cwd.File("disk.d88"),
+                               std::filesystem::copy_options::overwrite_existing);
+    const RunResult run = RunD88info({"disk.d88"}, cwd);
+    EXPECT_EQ(run.status, 0);
+    for (const std::string& line : c.expected) {
+      EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    }
+    size_t warnings = 0;
+    for (size_t at = run.out.find("warning: "); at != std::string::npos;
+         at = run.out.find("warning: ", at + 1)) {
+      ++warnings;
+    }
+    EXPECT_EQ(warnings, static_cast<size_t>(c.warnings)) << run.out;
+  }
+}
+
+}  // namespace
