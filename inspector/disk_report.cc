@@ -17,12 +17,19 @@ void Appendf(std::string* out, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
 void Appendf(std::string* out, const char* format, ...) {
-  char line[512];
   va_list args;
   va_start(args, format);
-  const int n = std::vsnprintf(line, sizeof(line), format, args);
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, args);
   va_end(args);
-  if (n > 0) out->append(line, n < static_cast<int>(sizeof(line)) ? n : sizeof(line) - 1);
+  if (n > 0) {
+    const size_t at = out->size();
+    out->resize(at + n + 1);
+    std::vsnprintf(&(*out)[at], n + 1, format, again);
+    out->resize(at + n);
+  }
+  va_end(again);
 }
 
 // A file offset in hexadecimal; negative ones keep their sign.
@@ -57,9 +64,10 @@ bool ConvertShiftJis(const uint8_t* bytes, size_t length, std::string* out) {
   return true;
 }
 
+// The nominal data length of size code N, as a number where it is small.
 std::string NominalSize(int sizeCode) {
-  if (sizeCode > 24) return "more than 65535";
-  return std::to_string(int64_t{128} << sizeCode);
+  if (sizeCode > 24) return "128 << " + std::to_string(sizeCode);
+  return std::to_string(int64_t{128} << sizeCode) + " (128 << N)";
 }
 
 // The sector IDs of a track, compactly: "C1 H0 R1-16 N1" for a plain run,
@@ -191,7 +199,9 @@ void Reporter::Disk(int index, const ReportOptions& options) {
 void Reporter::TrackLine(int disk, int track) {
   const int32_t entry = image_.GetTrackEntry(track);
   if (!image_.HasTrack(track)) {
-    if (entry != 0) {
+    // Below the header length every entry is beyond the size; the size
+    // warning says so once.
+    if (entry != 0 && image_.GetDiskSize() >= d88::kDiskHeaderSize) {
       Warn("disk %d, track %d: table entry %d is beyond the disk size %d: the track is "
            "not read", disk, track, entry, image_.GetDiskSize());
     }
@@ -238,7 +248,9 @@ int Reporter::ListTrack(int disk, int track) {
   if (entry < 0) {
     Warn("disk %d, track %d: table entry %d is negative", disk, track, entry);
   }
+  // Past the end of the disk and differing counts are told once a track.
   bool pastDisk = false;
+  bool countDiffers = false;
   for (int k = 0; k < n; ++k) {
     char where[96];
     std::snprintf(where, sizeof(where), "disk %d, track %d, sector %d (C%d H%d R%d N%d)",
@@ -246,12 +258,13 @@ int Reporter::ListTrack(int disk, int track) {
     if (k == 0 && s[k].sectorCount == 0) {
       Warn("%s: sector count 0: the track reads as empty", where);
     }
-    if (k > 0 && s[k].sectorCount != s[0].sectorCount) {
+    if (k > 0 && s[k].sectorCount != s[0].sectorCount && !countDiffers) {
+      countDiffers = true;
       Warn("%s: sector count %d differs from %d in the first header", where,
            s[k].sectorCount, s[0].sectorCount);
     }
     if (s[k].sizeCode > 24 || s[k].dataSize != (int64_t{128} << s[k].sizeCode)) {
-      Warn("%s: data size %d, not %s (128 << N)", where, s[k].dataSize,
+      Warn("%s: data size %d, not %s", where, s[k].dataSize,
            NominalSize(s[k].sizeCode).c_str());
     }
     for (int j = 0; j < k; ++j) {
@@ -281,7 +294,7 @@ int Reporter::ListTrack(int disk, int track) {
     Warn("disk %d, track %d: %s", disk, track,
          start < 0 ? "the track starts before the start of the file"
                    : "the file ends before the first sector header");
-  } else if (n != s[n - 1].sectorCount && s[n - 1].dataOffset + s[n - 1].dataSize <= fileSize_) {
+  } else if (n < s[n - 1].sectorCount && s[n - 1].dataOffset + s[n - 1].dataSize <= fileSize_) {
     Warn("disk %d, track %d, sector %d: the file ends inside the track: %d of %d sectors "
          "are there", disk, track, n + 1, n, s[n - 1].sectorCount);
   }

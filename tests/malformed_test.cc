@@ -1,0 +1,225 @@
+// Malformed images through the real programs: each row is one fault in the
+// sample disk, with what d88cut must do with it (status, messages, files)
+// and the line d88info must show for it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/d88_test_image.h"
+#include "tests/run_program.h"
+
+namespace {
+
+using d88test::DiskSpec;
+using d88test::RunProgram;
+using d88test::RunResult;
+using d88test::TempDir;
+
+const char* const kCutNames[] = {
+    "BIOS",  "FMDRV", "FMDRV2", "CSM",   "MUS00", "MUS02", "MUS03",
+    "MUS04", "MUS05", "MUS06",  "MUS07", "MUS08", "MUS09", "MUS10",
+    "MUS11", "MUS12", "MUS13",  "MUS14", "MUS01", "ADPCM"};
+
+constexpr int64_t kSampleSize = 784048;
+constexpr int64_t kTrackBytes = 18 * 272;
+
+int64_t SectorHeaderAt(int track, int sector) {  // sector counted from 0
+  return 688 + track * kTrackBytes + sector * 272;
+}
+
+std::vector<uint8_t> Sample(const std::function<void(DiskSpec*)>& change) {
+  DiskSpec disk = d88test::SampleDisk();
+  change(&disk);
+  return d88test::BuildDisk(disk);
+}
+
+std::vector<uint8_t> SampleCutAt(int64_t length) {
+  std::vector<uint8_t> bytes = Sample([](DiskSpec*) {});
+  bytes.resize(length);
+  return bytes;
+}
+
+std::string Short(const char* name, int got, int length) {
+  return std::string(name) + ": only " + std::to_string(got) + " of " +
+         std::to_string(length) + " bytes could be read\n";
+}
+
+// The six files of track 79 read nothing when the track is absent, and
+// ADPCM, which runs through tracks 12 to 140, stops after track 78.
+const std::string kTrack79Missing = Short("MUS02", 0, 512) + Short("MUS03", 0, 768) +
+                                    Short("MUS04", 0, 512) + Short("MUS05", 0, 512) +
+                                    Short("MUS11", 0, 1280) + Short("MUS12", 0, 768) +
+                                    Short("ADPCM", 256 + 66 * 512, 65500);
+
+std::string AllMissing() {
+  const int lengths[] = {4088, 3254, 3074, 3308, 994, 512,  768,  512,  512,  1382,
+                         2748, 2748, 1024, 768,  1280, 768, 1080, 2310, 512, 65500};
+  std::string lines;
+  for (int i = 0; i < 20; ++i) lines += Short(kCutNames[i], 0, lengths[i]);
+  return lines;
+}
+
+struct Row {
+  const char* name;
+  std::function<std::vector<uint8_t>()> image;
+  int cutStatus;
+  std::string cutErr;   // "" for none; with status 1 the whole message after the path
+  std::string infoLine; // a line of d88info's output, "warning: " lines included
+};
+
+std::vector<Row> Rows() {
+  return {
+      {"track entry 0", [] { return Sample([](DiskSpec* d) { d->trackEntries[79] = 0; }); },
+       2, kTrack79Missing, "disk 0: 159 tracks present"},
+      {"track entry equal to the disk size",
+       [] { return Sample([](DiskSpec* d) { d->trackEntries[79] = kSampleSize; }); }, 2,
+       kTrack79Missing,
+       "warning: disk 0, track 79: the file ends before the first sector header"},
+      {"track entry above the disk size",
+       [] { return Sample([](DiskSpec* d) { d->trackEntries[79] = kSampleSize + 1; }); }, 2,
+       kTrack79Missing,
+       "warning: disk 0, track 79: table entry 784049 is beyond the disk size 784048: the "
+       "track is not read"},
+      {"negative track entry",
+       [] { return Sample([](DiskSpec* d) { d->trackEntries[79] = -100; }); }, 2,
+       kTrack79Missing, "warning: disk 0, track 79: table entry -100 is negative"},
+      {"disk size 0", [] { return Sample([](DiskSpec* d) { d->sizeField = 0; }); }, 2,
+       AllMissing(),
+       "warning: disk 0: size field 0 is below the header length 688: the next disk starts "
+       "at the same offset"},
+      {"negative disk size",
+       [] { return Sample([](DiskSpec* d) { d->sizeField = 0xFFFFFFFF; }); }, 2, AllMissing(),
+       "warning: disk 0: size field -1 is below the header length 688"},
+      {"disk size past the end of the file",
+       [] { return Sample([](DiskSpec* d) { d->sizeField = kSampleSize + 1000; }); }, 0, "",
+       "warning: disk 0: size field 785048 runs past the end of the file by 1000 bytes"},
+      {"more than 64 disks",
+       [] {
+         std::vector<DiskSpec> disks(70);
+         disks[0] = d88test::SampleDisk();
+         return d88test::BuildImage(disks);
+       },
+       0, "", "warning: disk 63: the file goes on after it, but only 64 disks are read"},
+      {"sector count 0",
+       [] { return Sample([](DiskSpec* d) { d->tracks[2].sectors[0].sectorCount = 0; }); }, 2,
+       Short("BIOS", 0, 4088),
+       "warning: disk 0, track 2, sector 1 (C1 H0 R1 N1): sector count 0: the track reads as "
+       "empty"},
+      {"sector count 65535",
+       [] {
+         return Sample([](DiskSpec* d) {
+           for (auto& s : d->tracks[79].sectors) s.sectorCount = 65535;
+         });
+       },
+       0, "",
+       "warning: disk 0, track 79, sector 19 (C40 H0 R1 N1): sector count 18 differs from "
+       "65535 in the first header"},
+      {"sector count varying within a track",
+       [] { return Sample([](DiskSpec* d) { d->tracks[74].sectors[1].sectorCount = 2; }); },
+       2,
+       Short("MUS00", 0, 994) + Short("MUS06", 506, 1382) +
+           Short("ADPCM", 256 + 61 * 512, 65500),
+       "warning: disk 0, track 74, sector 2 (C37 H0 R2 N1): sector count 2 differs from 18 "
+       "in the first header"},
+      {"data size 0",
+       [] {
+         return Sample([](DiskSpec* d) {
+           d->tracks[18].sectors[4].defaultData = false;
+           d->tracks[18].sectors[4].data.clear();
+         });
+       },
+       2, Short("CSM", 1018, 3308),
+       "warning: disk 0, track 18, sector 5 (C9 H0 R5 N1): data size 0, not 256 (128 << N)"},
+      {"data size 65535",
+       [] {
+         return Sample([](DiskSpec* d) { d->tracks[18].sectors[4].dataSizeField = 65535; });
+       },
+       2, Short("CSM", 1274, 3308) + Short("ADPCM", 256 + 5 * 512, 65500),
+       "warning: disk 0, track 18, sector 5 (C9 H0 R5 N1): data size 65535, not 256 (128 << "
+       "N)"},
+      {"data size past the end of the file",
+       [] {
+         return Sample([](DiskSpec* d) { d->tracks[159].sectors[17].dataSizeField = 1000; });
+       },
+       0, "",
+       "warning: disk 0, track 159, sector 18 (C79 H1 R18 N1): the file ends inside its "
+       "data: 256 of 1000 bytes are there"},
+      {"file cut inside the disk header", [] { return SampleCutAt(500); }, 1,
+       "no disk image found\n", ""},
+      {"file cut inside a sector header",
+       [] { return SampleCutAt(SectorHeaderAt(140, 16) + 8); }, 2,
+       Short("ADPCM", 65280, 65500),
+       "warning: disk 0, track 140, sector 17: the file ends inside the track: 16 of 18 "
+       "sectors are there"},
+      {"file cut inside sector data",
+       [] { return SampleCutAt(SectorHeaderAt(140, 16) + 16 + 100); }, 2,
+       Short("ADPCM", 65280, 65500),
+       "warning: disk 0, track 140, sector 17 (C70 H0 R17 N1): the file ends inside its data: "
+       "100 of 256 bytes are there"},
+      {"the same C/H/R/N twice on a track",
+       [] {
+         return Sample([](DiskSpec* d) {
+           d88test::SectorSpec twin = d->tracks[79].sectors[12];
+           twin.defaultData = false;
+           twin.data.assign(256, 0xEE);
+           d->tracks[79].sectors.push_back(twin);
+         });
+       },
+       0, "",
+       "warning: disk 0, track 79, sector 19 (C39 H1 R13 N1): the same C/H/R/N as sector 13, "
+       "which reads find first"},
+  };
+}
+
+TEST(MalformedImageTest, D88cutEndsCleanlyWithTheRightMessages) {
+  for (const Row& row : Rows()) {
+    SCOPED_TRACE(row.name);
+    TempDir cwd;
+    const std::string image = cwd.File("disk.d88");
+    ASSERT_TRUE(d88test::WriteFile(image, row.image()));
+    const RunResult run = RunProgram({D88CUT_PATH, image}, cwd.path());
+    EXPECT_EQ(run.status, row.cutStatus);
+    std::vector<std::string> expectedFiles = {"disk.d88"};
+    if (row.cutStatus == 1) {
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, image + ": " + row.cutErr);
+    } else {
+      std::string progress;
+      for (const char* name : kCutNames) {
+        progress += std::string("cutting ... ") + name + "\n";
+        // A cut that read nothing leaves no file.
+        if (row.cutErr.find(std::string(name) + ": only 0 of") == std::string::npos) {
+          expectedFiles.push_back(name);
+        }
+      }
+      EXPECT_EQ(run.out, progress);
+      EXPECT_EQ(run.err, row.cutErr);
+    }
+    std::sort(expectedFiles.begin(), expectedFiles.end());
+    EXPECT_EQ(cwd.List(), expectedFiles);
+  }
+}
+
+TEST(MalformedImageTest, D88infoShowsEachFault) {
+  for (const Row& row : Rows()) {
+    SCOPED_TRACE(row.name);
+    TempDir cwd;
+    ASSERT_TRUE(d88test::WriteFile(cwd.File("disk.d88"), row.image()));
+    const RunResult run = RunProgram({D88INFO_PATH, "disk.d88"}, cwd.path());
+    if (row.cutStatus == 1) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "d88info: disk.d88: no disk image found: the file is shorter than "
+                         "a disk header\n");
+      continue;
+    }
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("\n" + row.infoLine + "\n"), std::string::npos)
+        << run.out.substr(0, 3000);
+  }
+}
+
+}  // namespace
