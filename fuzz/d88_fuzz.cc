@@ -34,8 +34,6 @@ const std::string& InputPath() {
   return path;
 }
 
-constexpr int kMaxDisksReported = 64;
-
 uint8_t g_buffer[kMaxRunLength];
 uint8_t g_ids[4 * 300];
 
@@ -103,16 +101,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The inspector's scan: of every disk where they are few, otherwise of
-  // the first, one chosen and the last.
+  // the first, one chosen and the last; then one track's sector table.
   std::string report;
-  if (count > 0 && count <= 4) {
-    ReportImage(image, path, static_cast<int64_t>(size), ReportOptions(), &report);
-  }
-  for (int disk : {0, Pick(data, size, 10) % kMaxDisksReported, count - 1}) {
-    if (disk < 0 || disk >= count) continue;
-    ReportOptions options;
-    options.disk = disk;
+  ReportOptions options;
+  if (count <= 4) {
     ReportImage(image, path, static_cast<int64_t>(size), options, &report);
+  } else {
+    for (int disk : {0, Pick(data, size, 10) % count, count - 1}) {
+      options.disk = disk;
+      ReportImage(image, path, static_cast<int64_t>(size), options, &report);
+    }
+  }
+  if (count > 0) {
+    options.disk = Pick(data, size, 10) % count;
     options.track = Pick(data, size, 11) % d88::kMaxTracks;
     ReportImage(image, path, static_cast<int64_t>(size), options, &report);
   }

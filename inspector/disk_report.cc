@@ -17,13 +17,17 @@ void Appendf(std::string* out, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
 void Appendf(std::string* out, const char* format, ...) {
+  char line[256];
   va_list args;
   va_start(args, format);
   va_list again;
   va_copy(again, args);
-  const int n = std::vsnprintf(nullptr, 0, format, args);
+  const int n = std::vsnprintf(line, sizeof(line), format, args);
   va_end(args);
-  if (n > 0) {
+  if (n > 0 && n < static_cast<int>(sizeof(line))) {
+    out->append(line, n);
+  } else if (n > 0) {
+    // A long line (a track of many sectors) is formatted again in place.
     const size_t at = out->size();
     out->resize(at + n + 1);
     std::vsnprintf(&(*out)[at], n + 1, format, again);
