@@ -27,7 +27,8 @@ D88Image::D88Image()
       diskOffset(0),
       trackOffsets(),
       mediaType(-1),
-      diskName() {}
+      diskName(),
+      streamBuffer() {}
 
 D88Image::~D88Image() {
   if (file != nullptr) std::fclose(file);

@@ -13,6 +13,10 @@ using d88::SectorHeader;
 
 namespace {
 
+// Older images have a track table of 160 entries, so their first track
+// starts 16 bytes earlier than the header of today's layout ends.
+constexpr int kOldHeaderSize = d88::kTrackTableOffset + 4 * 160;
+
 void Appendf(std::string* out, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
@@ -183,7 +187,7 @@ void Reporter::Disk(int index, const ReportOptions& options) {
   for (int t = 0; t < d88::kMaxTracks; ++t) {
     const int32_t entry = image_.GetTrackEntry(t);
     if (entry == 0) continue;
-    if (entry == 672) {
+    if (entry == kOldHeaderSize) {
       Warn("disk %d: the first track entry is 672: the header has the older 160-entry "
            "track table, and entries 160-163 are read from the first track", index);
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -133,11 +134,23 @@ TEST_F(ImageTest, ClosedReaderReadsNothing) {
   EXPECT_EQ(image.GetSectorIds(0, ids, sizeof(ids)), 0);
 }
 
+// Open file descriptors of this process.
+size_t OpenDescriptors() {
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
 TEST_F(ImageTest, SecondOpenReplacesTheFirstFile) {
   DiskSpec other = PlainDisk(1, 1);
   other.name = "OTHER";
   ASSERT_TRUE(OpenBytes(BuildImage({PlainDisk(1, 1), PlainDisk(1, 1)})));
+  const size_t descriptors = OpenDescriptors();
   ASSERT_TRUE(OpenBytes(BuildDisk(other)));
+  EXPECT_EQ(OpenDescriptors(), descriptors) << "the first file is closed";
   EXPECT_EQ(image.GetDiskCount(), 1);
   ASSERT_TRUE(image.SelectDisk(0));
   EXPECT_STREQ(image.GetDiskName(), "OTHER");
