@@ -11,7 +11,7 @@ std::FILE* g_outFile = nullptr;
 namespace {
 
 // Files in records 1 to 16 of their tracks.
-const CutEntry kLowRecordCuts[] = {
+constexpr CutEntry kLowRecordCuts[] = {
     {"BIOS",    2,  1, 0,  9, 1, 6, 4088},
     {"FMDRV",   4,  2, 0,  9, 1, 6, 3254},
     {"FMDRV2",  3,  1, 1,  9, 1, 6, 3074},
@@ -33,12 +33,23 @@ const CutEntry kLowRecordCuts[] = {
 };
 
 // Files in records 17 and 18 of their tracks.
-const CutEntry kHighRecordCuts[] = {
+constexpr CutEntry kHighRecordCuts[] = {
     {"MUS01",  10,  5, 0, 17, 1, 0,   512},
     // Starts at the last record of the range, so it moves to track 13 after
     // one sector, and ends 220 bytes into R 17 of track 140.
     {"ADPCM",  12,  6, 0, 18, 1, 0, 65500},
 };
+
+// Every run is read into g_cutBuffer from its first byte.
+template <size_t N>
+constexpr bool FitsCutBuffer(const CutEntry (&entries)[N]) {
+  for (const CutEntry& e : entries) {
+    if (e.skip < 0 || e.length < 0 || e.skip + e.length > kCutBufferSize) return false;
+  }
+  return true;
+}
+static_assert(FitsCutBuffer(kLowRecordCuts) && FitsCutBuffer(kHighRecordCuts),
+              "a cut's skip + length must fit the cut buffer");
 
 bool CutAll(const CutEntry* entries, size_t count) {
   bool complete = true;
