@@ -118,6 +118,23 @@ TEST(D88cutTest, RejectsBadCommandLinesAndUnreadableFiles) {
   EXPECT_EQ(std::string(kShiftJisOpenFailure).size(), 30u);
 }
 
+// On a terminal that shows UTF-8 the open failure is written in UTF-8, so
+// that a person can read it; elsewhere it stays Shift_JIS.
+TEST(D88cutTest, OpenFailureOnATerminalFollowsItsLocale) {
+  TempDir dir;
+  const std::string missing = dir.File("missing.d88");
+  const RunResult utf8 = d88test::RunInTerminal({D88CUT_PATH, missing}, "C.UTF-8");
+  EXPECT_EQ(utf8.status, 1);
+  // The terminal turns the newline into CR LF.
+  EXPECT_EQ(utf8.out,
+            "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x82\x92\xE3\x82"
+            "\xAA\xE3\x83\xBC\xE3\x83\x97\xE3\x83\xB3\xE3\x81\xA7\xE3\x81\x8D\xE3"
+            "\x81\xBE\xE3\x81\x9B\xE3\x82\x93.\r\n");
+  const RunResult plain = d88test::RunInTerminal({D88CUT_PATH, missing}, "C");
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_EQ(plain.out, std::string(kShiftJisOpenFailure, 29) + "\r\n");
+}
+
 // Checks that |file| holds the cut: its length, its first bytes taken from
 // the start sector past the skip and its last bytes from the end sector.
 void ExpectCut(const ExpectedCut& cut, const std::vector<uint8_t>& file) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,34 @@ RunResult RunProgram(const std::vector<std::string>& argv,
   }
   int status = 0;
   if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    result.status = WEXITSTATUS(status);
+  }
+  return result;
+}
+
+RunResult RunInTerminal(const std::vector<std::string>& argv,
+                        const std::string& locale) {
+  RunResult result;
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid < 0) return result;
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    setenv("LC_ALL", locale.c_str(), 1);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  char buffer[4096];
+  ssize_t n;
+  // Reading ends with EIO once the program has exited and closed its side.
+  while ((n = read(terminal, buffer, sizeof(buffer))) > 0) {
+    result.out.append(buffer, static_cast<size_t>(n));
+  }
+  close(terminal);
+  int status = 0;
+  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
     result.status = WEXITSTATUS(status);
   }
   return result;

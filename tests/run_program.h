@@ -20,6 +20,11 @@ struct RunResult {
 RunResult RunProgram(const std::vector<std::string>& argv,
                      const std::string& cwd);
 
+// Runs |argv| with standard output and standard error on a new terminal
+// whose locale is |locale| (LC_ALL), and returns what the terminal showed.
+RunResult RunInTerminal(const std::vector<std::string>& argv,
+                        const std::string& locale);
+
 // A fresh directory, removed with everything in it at the end of the scope.
 class TempDir {
  public:
