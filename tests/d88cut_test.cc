@@ -124,6 +124,7 @@ TEST(D88cutTest, OpenFailureOnATerminalFollowsItsLocale) {
   TempDir dir;
   const std::string missing = dir.File("missing.d88");
   const RunResult utf8 = d88test::RunInTerminal({D88CUT_PATH, missing}, "C.UTF-8");
+  if (utf8.status == d88test::kNoTerminal) GTEST_SKIP() << "no terminal to be had";
   EXPECT_EQ(utf8.status, 1);
   // The terminal turns the newline into CR LF.
   EXPECT_EQ(utf8.out,

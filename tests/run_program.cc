@@ -69,7 +69,10 @@ RunResult RunInTerminal(const std::vector<std::string>& argv,
   RunResult result;
   int terminal = -1;
   const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (pid < 0) return result;
+  if (pid < 0) {
+    result.status = kNoTerminal;
+    return result;
+  }
   if (pid == 0) {
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));

@@ -21,7 +21,9 @@ RunResult RunProgram(const std::vector<std::string>& argv,
                      const std::string& cwd);
 
 // Runs |argv| with standard output and standard error on a new terminal
-// whose locale is |locale| (LC_ALL), and returns what the terminal showed.
+// whose locale is |locale| (LC_ALL), and returns what the terminal showed;
+// status kNoTerminal where the system gives no terminal.
+constexpr int kNoTerminal = -2;
 RunResult RunInTerminal(const std::vector<std::string>& argv,
                         const std::string& locale);
 
