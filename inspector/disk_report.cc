@@ -17,17 +17,12 @@ namespace {
 // starts 16 bytes earlier than the header of today's layout ends.
 constexpr int kOldHeaderSize = d88::kTrackTableOffset + 4 * 160;
 
-void Appendf(std::string* out, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
-
-void Appendf(std::string* out, const char* format, ...) {
+// Appends |format| filled in from |args| to |out|, at any length.
+void AppendV(std::string* out, const char* format, va_list args) {
   char line[256];
-  va_list args;
-  va_start(args, format);
   va_list again;
   va_copy(again, args);
   const int n = std::vsnprintf(line, sizeof(line), format, args);
-  va_end(args);
   if (n > 0 && n < static_cast<int>(sizeof(line))) {
     out->append(line, n);
   } else if (n > 0) {
@@ -38,6 +33,16 @@ void Appendf(std::string* out, const char* format, ...) {
     out->resize(at + n);
   }
   va_end(again);
+}
+
+void Appendf(std::string* out, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+void Appendf(std::string* out, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  AppendV(out, format, args);
+  va_end(args);
 }
 
 // A file offset in hexadecimal; negative ones keep their sign.
@@ -122,6 +127,10 @@ class Reporter {
   void Warn(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void TrackLine(int disk, int track);
   void TrackSectors(int disk, int track);
+  // File offset of the first sector header of |track| of disk |disk|.
+  int64_t TrackStart(int disk, int track) const {
+    return image_.GetDiskOffset(disk) + int64_t{image_.GetTrackEntry(track)};
+  }
   // Lists the sectors of |track| into sectors_ and warns of what is wrong
   // with them; returns how many were listed.
   int ListTrack(int disk, int track);
@@ -135,12 +144,12 @@ class Reporter {
 };
 
 void Reporter::Warn(const char* format, ...) {
-  char line[512];
+  out_->append("warning: ");
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof(line), format, args);
+  AppendV(out_, format, args);
   va_end(args);
-  Appendf(out_, "warning: %s\n", line);
+  out_->append("\n");
   ++warnings_;
 }
 
@@ -215,9 +224,8 @@ void Reporter::TrackLine(int disk, int track) {
     }
     return;
   }
-  const int64_t start = image_.GetDiskOffset(disk) + int64_t{entry};
   std::string line;
-  Appendf(&line, "  track %3d at %s: ", track, Hex(start).c_str());
+  Appendf(&line, "  track %3d at %s: ", track, Hex(TrackStart(disk, track)).c_str());
   const size_t warningsAt = out_->size();
   const int n = ListTrack(disk, track);
   // The track line comes before the warnings about it.
@@ -232,11 +240,10 @@ void Reporter::TrackSectors(int disk, int track) {
             image_.GetDiskSize());
     return;
   }
-  const int64_t start = image_.GetDiskOffset(disk) + int64_t{entry};
   std::string table;
   const size_t warningsAt = out_->size();
   const int n = ListTrack(disk, track);
-  Appendf(&table, "track %d at %s: %d sector%s\n", track, Hex(start).c_str(), n,
+  Appendf(&table, "track %d at %s: %d sector%s\n", track, Hex(TrackStart(disk, track)).c_str(), n,
           n == 1 ? "" : "s");
   table += "  sector    C    H    R    N  count  density  deleted  status   size  data at\n";
   for (int k = 0; k < n; ++k) {
@@ -250,7 +257,7 @@ void Reporter::TrackSectors(int disk, int track) {
 
 int Reporter::ListTrack(int disk, int track) {
   const int32_t entry = image_.GetTrackEntry(track);
-  const int64_t start = image_.GetDiskOffset(disk) + int64_t{entry};
+  const int64_t start = TrackStart(disk, track);
   const int n = image_.GetSectorHeaders(track, sectors_.data(), kMaxListedSectors);
   const SectorHeader* s = sectors_.data();
   if (entry < 0) {

@@ -175,7 +175,8 @@ TEST(D88cutTest, ReportsShortAndUnwritableCuts) {
     size_t truncateAt;  // 0: the whole image
     std::function<void(const TempDir&)> prepare;
     int status;
-    std::string err;  // a prefix when it ends in ": "
+    std::string err;
+    bool errIsPrefix;  // the system's reason follows
     std::map<std::string, std::vector<uint8_t>> files;  // empty: no file
   };
   const std::vector<uint8_t> r13 = SectorData(39, 1, 13, 1, 256);
@@ -195,20 +196,21 @@ TEST(D88cutTest, ReportsShortAndUnwritableCuts) {
   const auto nothing = [](const TempDir&) {};
   const Case cases[] = {
       {"last sector of ADPCM missing", [](DiskSpec* d) { RemoveSector(d, 140, 17); }, 0,
-       nothing, 2, "ADPCM: only 65280 of 65500 bytes could be read\n", {}},
+       nothing, 2, "ADPCM: only 65280 of 65500 bytes could be read\n", false, {}},
       {"first sector of BIOS missing; an earlier BIOS stays",
        [](DiskSpec* d) { RemoveSector(d, 2, 9); }, 0,
        [&](const TempDir& dir) { d88test::WriteFile(dir.File("BIOS"), old); }, 2,
-       "BIOS: only 0 of 4088 bytes could be read\n", {{"BIOS", old}}},
+       "BIOS: only 0 of 4088 bytes could be read\n", false, {{"BIOS", old}}},
       {"second sector of MUS04 missing", [](DiskSpec* d) { RemoveSector(d, 79, 14); }, 0,
-       nothing, 2, "MUS04: only 256 of 512 bytes could be read\n", {{"MUS04", r13}}},
+       nothing, 2, "MUS04: only 256 of 512 bytes could be read\n", false, {{"MUS04", r13}}},
       {"short sector inside CSM",
        [](DiskSpec* d) {
          d88test::SectorSpec& s = d->tracks[18].sectors[4];  // R 5
          s.defaultData = false;
          s.data.assign(100, 0xEE);
        },
-       0, nothing, 2, "CSM: only 1018 of 3308 bytes could be read\n", {{"CSM", csmStart}}},
+       0, nothing, 2, "CSM: only 1018 of 3308 bytes could be read\n", false,
+       {{"CSM", csmStart}}},
       {"R 13 stored twice on track 79: the first wins",
        [](DiskSpec* d) {
          d88test::SectorSpec twin = d->tracks[79].sectors[12];
@@ -216,12 +218,12 @@ TEST(D88cutTest, ReportsShortAndUnwritableCuts) {
          twin.data.assign(256, 0xEE);
          d->tracks[79].sectors.push_back(twin);
        },
-       0, nothing, 0, "", {{"MUS04", r13r14}}},
+       0, nothing, 0, "", false, {{"MUS04", r13r14}}},
       {"image cut off after track 99", none, 688 + 100 * 18 * 272 + 5, nothing, 2,
-       "ADPCM: only 44800 of 65500 bytes could be read\n", {}},
+       "ADPCM: only 44800 of 65500 bytes could be read\n", false, {}},
       {"a directory named CSM", none, 0,
        [](const TempDir& dir) { mkdir(dir.File("CSM").c_str(), 0755); }, 2,
-       "CSM: cannot write file: ", {}},
+       "CSM: cannot write file: ", true, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,7 +238,7 @@ TEST(D88cutTest, ReportsShortAndUnwritableCuts) {
     const RunResult run = RunD88cut({image}, cwd);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, ProgressLines());
-    if (c.err.size() >= 2 && c.err.compare(c.err.size() - 2, 2, ": ") == 0) {
+    if (c.errIsPrefix) {
       EXPECT_EQ(run.err.compare(0, c.err.size(), c.err), 0) << run.err;
       EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     } else {

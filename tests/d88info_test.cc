@@ -68,10 +68,12 @@ TEST_F(D88infoTest, ListsOneTracksSectorHeaders) {
             "  sector    C    H    R    N  count  density  deleted  status   size  data at\n"
             "       1    0    1    1    1      2     0x00     0x00    0x00    256  0x000004e0\n"
             "       2    0    1    2    1      2     0x40     0x00    0x00    256  0x000005f0\n");
-  EXPECT_EQ(Run(BuildDisk(disk), {"--track", "7"}).out.find("track 7: absent (table entry 0"),
-            std::string("disk.d88: 1776 bytes, 1 disk\n").size() +
-                std::string("disk 0: offset 0x00000000, size 1776, media 2DD (0x10), "
-                            "protect no, name \"TWO\"\n").size());
+  const RunResult absent = Run(BuildDisk(disk), {"--track", "7"});
+  EXPECT_EQ(absent.status, 0);
+  EXPECT_NE(absent.out.find("\ntrack 7: absent (table entry 0, disk size 1776)\n"),
+            std::string::npos)
+      << absent.out;
+  EXPECT_EQ(absent.out.find("  sector "), std::string::npos);
 }
 
 TEST_F(D88infoTest, ShowsEachDiskOfAMultiDiskFile) {

@@ -12,6 +12,18 @@
 
 namespace d88test {
 
+namespace {
+
+// |argv| as execv takes it, pointing into the strings.
+std::vector<char*> ArgPointers(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  return args;
+}
+
+}  // namespace
+
 RunResult RunProgram(const std::vector<std::string>& argv,
                      const std::string& cwd) {
   RunResult result;
@@ -25,9 +37,7 @@ RunResult RunProgram(const std::vector<std::string>& argv,
   }
   const pid_t pid = fork();
   if (pid == 0) {
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
+    std::vector<char*> args = ArgPointers(argv);
     const int devNull = open("/dev/null", O_RDONLY);
     dup2(devNull, 0);
     dup2(outPipe[1], 1);
@@ -74,9 +84,7 @@ RunResult RunInTerminal(const std::vector<std::string>& argv,
     return result;
   }
   if (pid == 0) {
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
+    std::vector<char*> args = ArgPointers(argv);
     setenv("LC_ALL", locale.c_str(), 1);
     execv(args[0], args.data());
     _exit(127);
