@@ -52,6 +52,11 @@ constexpr int kDiskSizeOffset = 28;
 constexpr int kTrackTableOffset = 32;
 constexpr int kDiskHeaderSize = 688;  // 32 + 164 * 4
 
+// Older images have a track table of 160 entries: their header is 672 bytes
+// long and their first track starts there, inside today's track table.
+constexpr int kOldTrackCount = 160;
+constexpr int kOldDiskHeaderSize = kTrackTableOffset + 4 * kOldTrackCount;
+
 static_assert(kTrackTableOffset + 4 * kMaxTracks == kDiskHeaderSize,
               "the track table ends the disk header");
 
@@ -69,6 +74,22 @@ constexpr int kSectorHeaderSize = 16;
 
 static_assert(kDataSizeOffset + 2 == kSectorHeaderSize,
               "the data size ends the sector header");
+
+// The largest sector count a header can hold. No walk over a track visits
+// more headers than this: past it no count can end the walk.
+constexpr int kMaxTrackHeaders = 65535;
+
+// The largest size code whose nominal length, 128 << N, is computed; above
+// it the length exceeds any data size and any byte count of a read.
+constexpr int kMaxSizeCode = 24;
+
+// Nominal data length of size code |sizeCode|: 128 << N. Codes outside 0 to
+// kMaxSizeCode give 2^31, which no data-size field reaches and which behaves
+// as 128 << N once a run's chunk is cut to the bytes still wanted.
+constexpr int64_t NominalDataSize(int32_t sizeCode) {
+  return sizeCode < 0 || sizeCode > kMaxSizeCode ? int64_t{1} << 31
+                                                 : int64_t{128} << sizeCode;
+}
 
 // Little-endian fields, assembled byte by byte so that the result depends
 // neither on the host's byte order nor on the field's alignment. Each byte

@@ -7,12 +7,15 @@ namespace d88 {
 
 namespace {
 
-// Nominal data length of size code |sizeCode|: 128 << N. Codes whose length
-// exceeds any byte count the reader handles give 2^31, which behaves the same
-// once a run's chunk is cut to the bytes still wanted.
-int64_t NominalSectorSize(int32_t sizeCode) {
-  if (sizeCode < 0 || sizeCode > 24) return int64_t{1} << 31;
-  return int64_t{128} << sizeCode;
+// Sector data up to this size is passed over by reading it from the stream
+// rather than by a relative seek, which costs a system call even inside the
+// stream's buffer. A quarter of the buffer: such data normally lies in it.
+constexpr int32_t kSkipByReadLimit = kStreamBufferSize / 4;
+
+bool SameId(const uint8_t* header, int32_t cylinder, int32_t head,
+            int32_t record, int32_t sizeCode) {
+  return header[kCylinderOffset] == cylinder && header[kHeadOffset] == head &&
+         header[kRecordOffset] == record && header[kSizeCodeOffset] == sizeCode;
 }
 
 }  // namespace
@@ -102,40 +105,92 @@ bool D88Image::SelectDisk(int32_t index) {
 int32_t D88Image::ReadSector(int32_t track, int32_t cylinder, int32_t head,
                              int32_t record, int32_t sizeCode, uint8_t* dest,
                              int32_t limit) {
-  if (FindTrack(track) < 0) return 0;
-  for (int64_t k = 1;; ++k) {
-    uint8_t header[kSectorHeaderSize];
-    if (!ReadSectorHeader(header)) return 0;
-    const int sectorCount = ReadLe16(header + kSectorCountOffset);
-    const int dataSize = ReadLe16(header + kDataSizeOffset);
-    // A count of 0 marks an empty track, even under a matching identity.
-    if (sectorCount == 0) return 0;
-    if (header[kCylinderOffset] == cylinder && header[kHeadOffset] == head &&
-        header[kRecordOffset] == record &&
-        header[kSizeCodeOffset] == sizeCode) {
-      const int32_t wanted = limit < 0 ? 0 : (limit < dataSize ? limit : dataSize);
-      return static_cast<int32_t>(std::fread(dest, 1, wanted, file));
-    }
-    if (std::fseek(file, dataSize, SEEK_CUR) != 0) return 0;
-    if (k == sectorCount) return 0;
+  int32_t dataSize = 0;
+  int32_t visited = 0;
+  if (FindSector(track, cylinder, head, record, sizeCode, &dataSize,
+                 &visited) != WalkEnd::kStopped) {
+    return 0;
   }
+  const int32_t wanted = limit < 0 ? 0 : (limit < dataSize ? limit : dataSize);
+  return static_cast<int32_t>(std::fread(dest, 1, wanted, file));
+}
+
+D88Image::WalkEnd D88Image::FindSector(int32_t track, int32_t cylinder,
+                                       int32_t head, int32_t record,
+                                       int32_t sizeCode, int32_t* dataSize,
+                                       int32_t* visited) {
+  return WalkTrack(track, true, [&](const uint8_t* header, int64_t) {
+    if (!SameId(header, cylinder, head, record, sizeCode)) return false;
+    *dataSize = ReadLe16(header + kDataSizeOffset);
+    return true;
+  }, visited);
+}
+
+SectorDiagnosis D88Image::DiagnoseSector(int32_t track, int32_t cylinder,
+                                         int32_t head, int32_t record,
+                                         int32_t sizeCode, int32_t wanted) {
+  SectorDiagnosis diagnosis = {SectorFault::kNone, 0, 0};
+  int32_t visited = 0;
+  switch (FindSector(track, cylinder, head, record, sizeCode,
+                     &diagnosis.dataSize, &visited)) {
+    case WalkEnd::kNoTrack:
+      diagnosis.fault = SectorFault::kTrackAbsent;
+      break;
+    case WalkEnd::kSeekFailed:
+      diagnosis.fault = SectorFault::kTrackBeforeFile;
+      break;
+    case WalkEnd::kNoHeader:
+      diagnosis.fault = SectorFault::kFileEndsBeforeTrack;
+      break;
+    case WalkEnd::kEmpty:
+      diagnosis.fault = SectorFault::kTrackEmpty;
+      break;
+    case WalkEnd::kCountZero:
+      diagnosis.fault = SectorFault::kTrackEndsAtCountZero;
+      diagnosis.header = visited;
+      break;
+    case WalkEnd::kFileEnds:
+      diagnosis.fault = SectorFault::kFileEndsInsideTrack;
+      break;
+    case WalkEnd::kCountReached:
+    case WalkEnd::kHeaderBound:
+      diagnosis.fault = SectorFault::kSectorNotOnTrack;
+      break;
+    case WalkEnd::kStopped:
+      // ReadSector would copy |wanted| bytes of the data: they are all
+      // there when the last of them can be read.
+      if (diagnosis.dataSize < wanted) {
+        diagnosis.fault = SectorFault::kSectorShort;
+      } else if (wanted > 0 &&
+                 (std::fseek(file, wanted - 1, SEEK_CUR) != 0 ||
+                  std::fgetc(file) == EOF)) {
+        diagnosis.fault = SectorFault::kFileEndsInsideSector;
+      }
+      break;
+  }
+  return diagnosis;
 }
 
 int32_t D88Image::GetSectorIds(int32_t track, uint8_t* dest,
                                int32_t capacity) {
+  const int32_t room = capacity / 4;
+  if (room <= 0) return 0;
   int32_t count = 0;
-  WalkTrack(track, capacity / 4, [&](const uint8_t* header, int64_t) {
-    std::memcpy(dest + count, header, 4);  // C, H, R, N
-    count += 4;
-  });
-  return count;
+  int32_t visited = 0;
+  WalkTrack(track, false, [&](const uint8_t* header, int64_t) {
+    std::memcpy(dest + 4 * count, header, 4);  // C, H, R, N
+    return ++count == room;
+  }, &visited);
+  return 4 * count;
 }
 
 int32_t D88Image::GetSectorHeaders(int32_t track, SectorHeader* dest,
                                    int32_t capacity) {
+  if (capacity <= 0) return 0;
   int32_t count = 0;
-  WalkTrack(track, capacity, [&](const uint8_t* header, int64_t dataOffset) {
-    SectorHeader& sector = dest[count++];
+  int32_t visited = 0;
+  WalkTrack(track, false, [&](const uint8_t* header, int64_t dataOffset) {
+    SectorHeader& sector = dest[count];
     sector.cylinder = header[kCylinderOffset];
     sector.head = header[kHeadOffset];
     sector.record = header[kRecordOffset];
@@ -146,25 +201,37 @@ int32_t D88Image::GetSectorHeaders(int32_t track, SectorHeader* dest,
     sector.status = header[kStatusOffset];
     sector.dataSize = ReadLe16(header + kDataSizeOffset);
     sector.dataOffset = dataOffset;
-  });
+    return ++count == capacity;
+  }, &visited);
   return count;
 }
 
 template <typename Visit>
-void D88Image::WalkTrack(int32_t track, int32_t maxSectors, Visit visit) {
-  int64_t position = FindTrack(track);
-  if (position < 0) return;
-  // Unlike ReadSector, a count of 0 does not end the listing: k never
-  // equals it, so such a walk goes on to the end of the file or of room.
-  for (int64_t k = 1; k <= maxSectors; ++k) {
+D88Image::WalkEnd D88Image::WalkTrack(int32_t track, bool countZeroEnds,
+                                      Visit visit, int32_t* visited) {
+  *visited = 0;
+  if (file == nullptr || !HasTrack(track)) return WalkEnd::kNoTrack;
+  int64_t position = GetTrackOffset(track);
+  if (!SeekTo(position)) return WalkEnd::kSeekFailed;
+  for (int32_t k = 1;; ++k) {
     uint8_t header[kSectorHeaderSize];
-    if (!ReadSectorHeader(header)) return;
-    const int dataSize = ReadLe16(header + kDataSizeOffset);
+    if (!ReadSectorHeader(header)) {
+      return k == 1 ? WalkEnd::kNoHeader : WalkEnd::kFileEnds;
+    }
+    *visited = k;
+    const int32_t sectorCount = ReadLe16(header + kSectorCountOffset);
+    const int32_t dataSize = ReadLe16(header + kDataSizeOffset);
+    // For reads a count of 0 marks an empty track, even under a matching
+    // identity. Listings show such a header and go on: k never equals 0.
+    if (countZeroEnds && sectorCount == 0) {
+      return k == 1 ? WalkEnd::kEmpty : WalkEnd::kCountZero;
+    }
     position += kSectorHeaderSize;
-    visit(header, position);
+    if (visit(header, position)) return WalkEnd::kStopped;
     position += dataSize;
-    if (std::fseek(file, dataSize, SEEK_CUR) != 0) return;
-    if (k == ReadLe16(header + kSectorCountOffset)) return;
+    if (!SkipData(dataSize)) return WalkEnd::kFileEnds;
+    if (k == sectorCount) return WalkEnd::kCountReached;
+    if (k == kMaxTrackHeaders) return WalkEnd::kHeaderBound;
   }
 }
 
@@ -175,8 +242,8 @@ void D88Image::SetSectorRange(int32_t first, int32_t last) {
 
 int32_t D88Image::ReadSectors(int32_t track, int32_t cylinder, int32_t head,
                               int32_t record, int32_t sizeCode, uint8_t* dest,
-                              int32_t length) {
-  const int64_t sectorSize = NominalSectorSize(sizeCode);
+                              int32_t length, RunStop* stop) {
+  const int64_t sectorSize = NominalDataSize(sizeCode);
   int32_t delivered = 0;
   while (delivered < length) {
     const int32_t remaining = length - delivered;
@@ -184,6 +251,9 @@ int32_t D88Image::ReadSectors(int32_t track, int32_t cylinder, int32_t head,
         remaining < sectorSize ? remaining : static_cast<int32_t>(sectorSize);
     if (ReadSector(track, cylinder, head, record, sizeCode, dest + delivered,
                    chunk) < chunk) {
+      if (stop != nullptr) {
+        *stop = {track, cylinder, head, record, sizeCode, chunk};
+      }
       break;
     }
     delivered += chunk;
@@ -226,10 +296,8 @@ bool D88Image::HasTrack(int32_t track) const {
   return trackOffsets[track] != 0 && trackOffsets[track] <= diskSize;
 }
 
-int64_t D88Image::FindTrack(int32_t track) {
-  if (file == nullptr || !HasTrack(track)) return -1;
-  const int64_t position = int64_t{diskOffset} + trackOffsets[track];
-  return SeekTo(position) ? position : -1;
+int64_t D88Image::GetTrackOffset(int32_t track) const {
+  return int64_t{diskOffset} + GetTrackEntry(track);
 }
 
 bool D88Image::SeekTo(int64_t position) {
@@ -243,6 +311,19 @@ bool D88Image::SeekTo(int64_t position) {
 bool D88Image::ReadSectorHeader(uint8_t* header) {
   return std::fread(header, 1, kSectorHeaderSize, file) ==
          static_cast<size_t>(kSectorHeaderSize);
+}
+
+bool D88Image::SkipData(int32_t size) {
+  if (size == 0) return true;
+  if (size <= kSkipByReadLimit) {
+    uint8_t scratch[kSkipByReadLimit];
+    // Fewer bytes arrive only at the end of the file, where the next
+    // header read comes up short.
+    const size_t read = std::fread(scratch, 1, size, file);
+    static_cast<void>(read);
+    return true;
+  }
+  return std::fseek(file, size, SEEK_CUR) == 0;
 }
 
 }  // namespace d88

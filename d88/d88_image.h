@@ -38,6 +38,39 @@ struct SectorHeader {
   int64_t dataOffset;
 };
 
+// Where a run of sectors stopped: the address of the sector it could not
+// read whole, as the run had stepped it, and the bytes it wanted from it.
+struct RunStop {
+  int32_t track;
+  int32_t cylinder;
+  int32_t head;
+  int32_t record;
+  int32_t sizeCode;
+  int32_t wanted;
+};
+
+// Why a sector cannot be read whole, in the order in which a read meets the
+// causes.
+enum class SectorFault {
+  kNone,                   // the sector reads whole
+  kTrackAbsent,            // no such track index, or its entry is 0 or
+                           // above the disk size
+  kTrackBeforeFile,        // the track starts before the start of the file
+  kFileEndsBeforeTrack,    // no whole sector header where the track starts
+  kTrackEmpty,             // its first header has a sector count of 0
+  kTrackEndsAtCountZero,   // a later header has a sector count of 0
+  kFileEndsInsideTrack,    // a later header cannot be read whole
+  kSectorNotOnTrack,       // the walk ended at the count without a match
+  kSectorShort,            // the match holds fewer bytes than wanted
+  kFileEndsInsideSector,   // the file ends inside the match's data
+};
+
+struct SectorDiagnosis {
+  SectorFault fault;
+  int32_t header;    // kTrackEndsAtCountZero: that header's position, from 1
+  int32_t dataSize;  // kSectorShort: the data size of the match
+};
+
 class D88Image {
  public:
   D88Image();
@@ -98,9 +131,17 @@ class D88Image {
   // a cylinder before head 1. Returns the number of bytes delivered, from 0
   // to |length|: a sector that cannot be read whole ends the run, and its
   // bytes are not counted.
+  // When the run ends early and |stop| is given, it receives the address of
+  // the sector that ended it and the bytes the run wanted from that sector.
   int32_t ReadSectors(int32_t track, int32_t cylinder, int32_t head,
                       int32_t record, int32_t sizeCode, uint8_t* dest,
-                      int32_t length);
+                      int32_t length, RunStop* stop = nullptr);
+
+  // Walks |track| once more under the rules of ReadSector and tells why the
+  // sector C/H/R/N would not give |wanted| bytes; kNone when it would.
+  SectorDiagnosis DiagnoseSector(int32_t track, int32_t cylinder,
+                                 int32_t head, int32_t record,
+                                 int32_t sizeCode, int32_t wanted);
 
   // Read-only views for inspecting an image.
 
@@ -123,28 +164,61 @@ class D88Image {
   // disk size.
   bool HasTrack(int32_t track) const;
 
+  // File offset of the first sector header of |track| of the selected disk:
+  // the disk's offset plus the track's entry, negative when the entry leads
+  // before the start of the file.
+  int64_t GetTrackOffset(int32_t track) const;
+
   // Lists the sector headers of |track| into |dest| (room for |capacity|
   // headers) and returns how many were listed; 0 when the track cannot be
-  // read. Ends as GetSectorIds does.
+  // read. Ends as GetSectorIds does, and after kMaxTrackHeaders headers.
   int32_t GetSectorHeaders(int32_t track, SectorHeader* dest,
                            int32_t capacity);
 
  private:
-  // Positions the file at the first sector header of |track| and returns
-  // its file offset, or -1 when there is no such track.
-  int64_t FindTrack(int32_t track);
+  // How a walk over the sector headers of a track ended.
+  enum class WalkEnd {
+    kNoTrack,       // absent track: nothing was read
+    kSeekFailed,    // the track starts before the start of the file
+    kNoHeader,      // the first header cannot be read whole
+    kEmpty,         // the first header has a count of 0 (reads only)
+    kCountZero,     // a later header has a count of 0 (reads only)
+    kFileEnds,      // a later header cannot be read whole
+    kCountReached,  // k equals the count of the header just read
+    kHeaderBound,   // kMaxTrackHeaders headers were visited
+    kStopped,       // the visitor stopped at a header; the file stands at
+                    // the start of that header's data
+  };
 
-  // Calls |visit(header, dataOffset)| for each sector header of |track| in
-  // stored order, at most |maxSectors| times, until the sector count of the
-  // header read last is reached or the file ends.
+  // The one walk over a track, from its first header: reads header k = 1,
+  // 2, ..., hands it to |visit(header, dataOffset)|, which returns true to
+  // stop there, passes over its data and ends when k equals that header's
+  // sector count or kMaxTrackHeaders. With |countZeroEnds| (the rule of
+  // reads) a header with a count of 0 ends the walk before it is visited;
+  // listings visit it and go on. |*visited| receives the number of headers
+  // read whole.
   template <typename Visit>
-  void WalkTrack(int32_t track, int32_t maxSectors, Visit visit);
+  WalkEnd WalkTrack(int32_t track, bool countZeroEnds, Visit visit,
+                    int32_t* visited);
+
+  // The walk of ReadSector: stops at the first header whose identity
+  // matches, and gives its data size.
+  WalkEnd FindSector(int32_t track, int32_t cylinder, int32_t head,
+                     int32_t record, int32_t sizeCode, int32_t* dataSize,
+                     int32_t* visited);
 
   bool SeekTo(int64_t position);
 
   // Reads one sector header at the current position. False when fewer than
   // kSectorHeaderSize bytes arrive.
   bool ReadSectorHeader(uint8_t* header);
+
+  // Moves past |size| bytes of sector data. Small data, which normally lies
+  // in the stream's buffer, is read into a scratch buffer so that no system
+  // call is made; larger data is passed over with a relative seek. A skip
+  // past the end of the file is no failure: the next header read comes up
+  // short. False only when the seek fails.
+  bool SkipData(int32_t size);
 
   std::FILE* file;
   int32_t diskCount;

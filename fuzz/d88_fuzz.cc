@@ -4,6 +4,7 @@
 // ranges and lengths of the reads, so the fuzzer varies them freely.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,20 @@ const std::string& InputPath() {
 uint8_t g_buffer[kMaxRunLength];
 uint8_t g_ids[4 * 300];
 
+// A run that stops short must be explained by the diagnosis of the sector
+// it stopped at, which walks the track under the same rules.
+void ReadRun(d88::D88Image& image, int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
+             int32_t length) {
+  d88::RunStop stop = {};
+  const int32_t got = image.ReadSectors(track, c, h, r, n, g_buffer, length, &stop);
+  if (got < 0 || got > length) std::abort();
+  if (got < length) {
+    const d88::SectorDiagnosis why = image.DiagnoseSector(
+        stop.track, stop.cylinder, stop.head, stop.record, stop.sizeCode, stop.wanted);
+    if (why.fault == d88::SectorFault::kNone) std::abort();
+  }
+}
+
 uint8_t Pick(const uint8_t* data, size_t size, size_t index) {
   return index < size ? data[index] : 0;
 }
@@ -54,11 +69,7 @@ void ReadTrack(d88::D88Image& image, int track, int32_t limit, int32_t length) {
                                          g_ids[k + 3], g_buffer, limit);
     if (got < 0 || got > (limit < 0 ? 0 : limit)) std::abort();
   }
-  if (listed >= 4) {
-    const int32_t got = image.ReadSectors(track, g_ids[0], g_ids[1], g_ids[2], g_ids[3],
-                                          g_buffer, length);
-    if (got < 0 || got > length) std::abort();
-  }
+  if (listed >= 4) ReadRun(image, track, g_ids[0], g_ids[1], g_ids[2], g_ids[3], length);
 }
 
 }  // namespace
@@ -82,22 +93,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t sizeCode = static_cast<int32_t>(Pick(data, size, 5) % 12) - 1;
   const int32_t track = static_cast<int32_t>(Pick(data, size, 6)) - 4;
 
+  // Every selection, in range and out of it; the sectors of every disk
+  // where they are few, otherwise of the first, one chosen and the last.
   const int count = image.GetDiskCount();
+  const int chosen = count > 0 ? Pick(data, size, 10) % count : 0;
   for (int disk = -1; disk <= count + 1; ++disk) {
     const bool selected = image.SelectDisk(disk);
     if (image.GetDiskName()[d88::kDiskNameLength] != '\0') std::abort();
     if (image.GetMediaType() < -1 || image.GetMediaType() > 255) std::abort();
     if (selected != (disk >= 0 && disk < count)) std::abort();
-    // A disk at the offset of an earlier one (a size field of 0 repeats a
-    // header up to 64 times) reads the same again: its sectors are read once.
-    if (selected && disk > 0 && image.GetDiskOffset(disk) <= image.GetDiskOffset(disk - 1)) {
-      continue;
-    }
+    if (selected && count > 4 && disk != 0 && disk != chosen && disk != count - 1) continue;
     image.SetSectorRange(first, last);
-    for (int t = -1; t <= d88::kMaxTracks; ++t) ReadTrack(image, t, limit, length);
-    const int32_t got = image.ReadSectors(track, Pick(data, size, 7), Pick(data, size, 8),
-                                          Pick(data, size, 9), sizeCode, g_buffer, length);
-    if (got < 0 || got > length) std::abort();
+    // A track at the file offset of an earlier track of the disk reads the
+    // same again: it is read once, out-of-range indexes included.
+    int64_t seen[d88::kMaxTracks + 2];
+    int seenCount = 0;
+    for (int t = -1; t <= d88::kMaxTracks; ++t) {
+      const int64_t offset = image.HasTrack(t) ? image.GetTrackOffset(t) : -1;
+      if (offset >= 0 && std::find(seen, seen + seenCount, offset) != seen + seenCount) {
+        continue;
+      }
+      if (offset >= 0) seen[seenCount++] = offset;
+      ReadTrack(image, t, limit, length);
+    }
+    ReadRun(image, track, Pick(data, size, 7), Pick(data, size, 8), Pick(data, size, 9),
+            sizeCode, length);
   }
 
   // The inspector's scan: of every disk where they are few, otherwise of
@@ -107,13 +127,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (count <= 4) {
     ReportImage(image, path, static_cast<int64_t>(size), options, &report);
   } else {
-    for (int disk : {0, Pick(data, size, 10) % count, count - 1}) {
+    for (int disk : {0, chosen, count - 1}) {
       options.disk = disk;
       ReportImage(image, path, static_cast<int64_t>(size), options, &report);
     }
   }
   if (count > 0) {
-    options.disk = Pick(data, size, 10) % count;
+    options.disk = chosen;
     options.track = Pick(data, size, 11) % d88::kMaxTracks;
     ReportImage(image, path, static_cast<int64_t>(size), options, &report);
   }

@@ -13,10 +13,6 @@ using d88::SectorHeader;
 
 namespace {
 
-// Older images have a track table of 160 entries, so their first track
-// starts 16 bytes earlier than the header of today's layout ends.
-constexpr int kOldHeaderSize = d88::kTrackTableOffset + 4 * 160;
-
 // Appends |format| filled in from |args| to |out|, at any length.
 void AppendV(std::string* out, const char* format, va_list args) {
   char line[256];
@@ -79,7 +75,7 @@ bool ConvertShiftJis(const uint8_t* bytes, size_t length, std::string* out) {
 
 // The nominal data length of size code N, as a number where it is small.
 std::string NominalSize(int sizeCode) {
-  if (sizeCode > 24) return "128 << " + std::to_string(sizeCode);
+  if (sizeCode > d88::kMaxSizeCode) return "128 << " + std::to_string(sizeCode);
   return std::to_string(int64_t{128} << sizeCode) + " (128 << N)";
 }
 
@@ -127,10 +123,6 @@ class Reporter {
   void Warn(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void TrackLine(int disk, int track);
   void TrackSectors(int disk, int track);
-  // File offset of the first sector header of |track| of disk |disk|.
-  int64_t TrackStart(int disk, int track) const {
-    return image_.GetDiskOffset(disk) + int64_t{image_.GetTrackEntry(track)};
-  }
   // Lists the sectors of |track| into sectors_ and warns of what is wrong
   // with them; returns how many were listed.
   int ListTrack(int disk, int track);
@@ -196,7 +188,7 @@ void Reporter::Disk(int index, const ReportOptions& options) {
   for (int t = 0; t < d88::kMaxTracks; ++t) {
     const int32_t entry = image_.GetTrackEntry(t);
     if (entry == 0) continue;
-    if (entry == kOldHeaderSize) {
+    if (entry == d88::kOldDiskHeaderSize) {
       Warn("disk %d: the first track entry is 672: the header has the older 160-entry "
            "track table, and entries 160-163 are read from the first track", index);
     }
@@ -225,7 +217,7 @@ void Reporter::TrackLine(int disk, int track) {
     return;
   }
   std::string line;
-  Appendf(&line, "  track %3d at %s: ", track, Hex(TrackStart(disk, track)).c_str());
+  Appendf(&line, "  track %3d at %s: ", track, Hex(image_.GetTrackOffset(track)).c_str());
   const size_t warningsAt = out_->size();
   const int n = ListTrack(disk, track);
   // The track line comes before the warnings about it.
@@ -243,7 +235,7 @@ void Reporter::TrackSectors(int disk, int track) {
   std::string table;
   const size_t warningsAt = out_->size();
   const int n = ListTrack(disk, track);
-  Appendf(&table, "track %d at %s: %d sector%s\n", track, Hex(TrackStart(disk, track)).c_str(), n,
+  Appendf(&table, "track %d at %s: %d sector%s\n", track, Hex(image_.GetTrackOffset(track)).c_str(), n,
           n == 1 ? "" : "s");
   table += "  sector    C    H    R    N  count  density  deleted  status   size  data at\n";
   for (int k = 0; k < n; ++k) {
@@ -257,7 +249,7 @@ void Reporter::TrackSectors(int disk, int track) {
 
 int Reporter::ListTrack(int disk, int track) {
   const int32_t entry = image_.GetTrackEntry(track);
-  const int64_t start = TrackStart(disk, track);
+  const int64_t start = image_.GetTrackOffset(track);
   const int n = image_.GetSectorHeaders(track, sectors_.data(), kMaxListedSectors);
   const SectorHeader* s = sectors_.data();
   if (entry < 0) {
@@ -278,7 +270,7 @@ int Reporter::ListTrack(int disk, int track) {
       Warn("%s: sector count %d differs from %d in the first header", where,
            s[k].sectorCount, s[0].sectorCount);
     }
-    if (s[k].sizeCode > 24 || s[k].dataSize != (int64_t{128} << s[k].sizeCode)) {
+    if (s[k].dataSize != d88::NominalDataSize(s[k].sizeCode)) {
       Warn("%s: data size %d, not %s", where, s[k].dataSize,
            NominalSize(s[k].sizeCode).c_str());
     }

@@ -47,6 +47,40 @@ DiskSpec SampleDisk() {
   return disk;
 }
 
+namespace {
+
+// One block holding |fillers| empty headers and then every sector of the
+// sample, led to by all 160 track entries.
+DiskSpec FillerBlockDisk(int fillers, int firstCount, int fillerCount, int sectorCount) {
+  TrackSpec block;
+  for (int k = 0; k < fillers; ++k) {
+    SectorSpec filler;
+    filler.c = filler.h = filler.r = 0xFF;
+    filler.sectorCount = k == 0 ? firstCount : fillerCount;
+    filler.defaultData = false;
+    block.sectors.push_back(filler);
+  }
+  for (const TrackSpec& track : SampleDisk().tracks) {
+    for (SectorSpec sector : track.sectors) {
+      sector.sectorCount = sectorCount;
+      block.sectors.push_back(sector);
+    }
+  }
+  DiskSpec disk;
+  disk.name = "HOSTILE";
+  disk.tracks.push_back(block);
+  for (int t = 1; t < 160; ++t) disk.trackEntries[t] = d88::kDiskHeaderSize;
+  return disk;
+}
+
+}  // namespace
+
+DiskSpec SharedBlockDisk(int fillers) {
+  return FillerBlockDisk(fillers, 65535, 65535, 65535);
+}
+
+DiskSpec EndlessCountDisk(int fillers) { return FillerBlockDisk(fillers, 2, 1, 1); }
+
 void PutLe16(std::vector<uint8_t>* bytes, size_t offset, uint32_t value) {
   (*bytes)[offset] = static_cast<uint8_t>(value);
   (*bytes)[offset + 1] = static_cast<uint8_t>(value >> 8);

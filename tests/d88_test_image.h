@@ -48,6 +48,15 @@ DiskSpec PlainDisk(int tracks, int sectors, int n = 1);
 // 256 bytes each, media type 0x10; 784,048 bytes.
 DiskSpec SampleDisk();
 
+// Hostile images of the sample's sectors, for the benchmark and the tests.
+// SharedBlockDisk: all 160 track entries lead to one block of 65,535
+// headers, |fillers| empty ones (no data, count 65,535) followed by every
+// sector of the sample, so that each read walks up to the whole block.
+DiskSpec SharedBlockDisk(int fillers = 65535 - 160 * 18);
+// EndlessCountDisk: |fillers| empty headers whose counts never equal their
+// position (2, then 1s) ahead of the sample's sectors on every track entry.
+DiskSpec EndlessCountDisk(int fillers = 1 << 20);
+
 std::vector<uint8_t> BuildDisk(const DiskSpec& disk);
 std::vector<uint8_t> BuildImage(const std::vector<DiskSpec>& disks);
 

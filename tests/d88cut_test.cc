@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/cut_table.h"
 #include "tests/d88_test_image.h"
 #include "tests/run_program.h"
 
 namespace {
 
 using d88test::DiskSpec;
+using d88test::ExpectedCut;
+using d88test::kCuts;
+using d88test::ProgressLines;
 using d88test::ReadFile;
 using d88test::RunProgram;
 using d88test::RunResult;
@@ -25,44 +29,6 @@ using d88test::TempDir;
 const char kShiftJisOpenFailure[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93"
     "\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E\x0A";
-
-// Each file of the cut list: its length, the sector it starts in with the
-// bytes skipped there, and the sector it ends in with the bytes used of it.
-struct ExpectedCut {
-  const char* name;
-  int length;
-  int c, h, r, skip;
-  int endC, endH, endR, endBytes;
-};
-
-const ExpectedCut kCuts[] = {
-    {"BIOS",   4088, 1, 0, 9, 6,  1, 1, 8, 254},
-    {"FMDRV",  3254, 2, 0, 9, 6,  2, 1, 5, 188},
-    {"FMDRV2", 3074, 1, 1, 9, 6,  2, 0, 5, 8},
-    {"CSM",    3308, 9, 0, 1, 6,  9, 0, 13, 242},
-    {"MUS00",   994, 37, 0, 9, 6, 37, 0, 12, 232},
-    {"MUS02",   512, 39, 1, 9, 0, 39, 1, 10, 256},
-    {"MUS03",   768, 39, 1, 11, 0, 39, 1, 13, 256},
-    {"MUS04",   512, 39, 1, 13, 0, 39, 1, 14, 256},
-    {"MUS05",   512, 39, 1, 15, 0, 39, 1, 16, 256},
-    {"MUS06",  1382, 37, 0, 1, 6, 37, 0, 6, 108},
-    {"MUS07",  2748, 38, 1, 11, 0, 39, 0, 5, 188},
-    {"MUS08",  2748, 38, 1, 1, 0, 38, 1, 11, 188},
-    {"MUS09",  1024, 39, 0, 9, 0, 39, 0, 12, 256},
-    {"MUS10",   768, 39, 0, 13, 0, 39, 0, 15, 256},
-    {"MUS11",  1280, 39, 1, 4, 0, 39, 1, 8, 256},
-    {"MUS12",   768, 39, 1, 1, 0, 39, 1, 3, 256},
-    {"MUS13",  1080, 37, 1, 9, 6, 37, 1, 13, 62},
-    {"MUS14",  2310, 38, 0, 1, 6, 38, 0, 10, 12},
-    {"MUS01",   512, 5, 0, 17, 0, 5, 0, 18, 256},
-    {"ADPCM", 65500, 6, 0, 18, 0, 70, 0, 17, 220},
-};
-
-std::string ProgressLines() {
-  std::string lines;
-  for (const ExpectedCut& cut : kCuts) lines += std::string("cutting ... ") + cut.name + "\n";
-  return lines;
-}
 
 RunResult RunD88cut(const std::vector<std::string>& args, const TempDir& cwd) {
   std::vector<std::string> argv = {D88CUT_PATH};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cut_table.h"
 #include "tests/d88_test_image.h"
 #include "tests/run_program.h"
 
@@ -17,11 +18,6 @@ using d88test::DiskSpec;
 using d88test::RunProgram;
 using d88test::RunResult;
 using d88test::TempDir;
-
-const char* const kCutNames[] = {
-    "BIOS",  "FMDRV", "FMDRV2", "CSM",   "MUS00", "MUS02", "MUS03",
-    "MUS04", "MUS05", "MUS06",  "MUS07", "MUS08", "MUS09", "MUS10",
-    "MUS11", "MUS12", "MUS13",  "MUS14", "MUS01", "ADPCM"};
 
 constexpr int64_t kSampleSize = 784048;
 constexpr int64_t kTrackBytes = 18 * 272;
@@ -55,10 +51,8 @@ const std::string kTrack79Missing = Short("MUS02", 0, 512) + Short("MUS03", 0, 7
                                     Short("ADPCM", 256 + 66 * 512, 65500);
 
 std::string AllMissing() {
-  const int lengths[] = {4088, 3254, 3074, 3308, 994, 512,  768,  512,  512,  1382,
-                         2748, 2748, 1024, 768,  1280, 768, 1080, 2310, 512, 65500};
   std::string lines;
-  for (int i = 0; i < 20; ++i) lines += Short(kCutNames[i], 0, lengths[i]);
+  for (const d88test::ExpectedCut& cut : d88test::kCuts) lines += Short(cut.name, 0, cut.length);
   return lines;
 }
 
@@ -187,15 +181,13 @@ TEST(MalformedImageTest, D88cutEndsCleanlyWithTheRightMessages) {
       EXPECT_EQ(run.out, "");
       EXPECT_EQ(run.err, image + ": " + row.cutErr);
     } else {
-      std::string progress;
-      for (const char* name : kCutNames) {
-        progress += std::string("cutting ... ") + name + "\n";
+      for (const d88test::ExpectedCut& cut : d88test::kCuts) {
         // A cut that read nothing leaves no file.
-        if (row.cutErr.find(std::string(name) + ": only 0 of") == std::string::npos) {
-          expectedFiles.push_back(name);
+        if (row.cutErr.find(std::string(cut.name) + ": only 0 of") == std::string::npos) {
+          expectedFiles.push_back(cut.name);
         }
       }
-      EXPECT_EQ(run.out, progress);
+      EXPECT_EQ(run.out, d88test::ProgressLines());
       EXPECT_EQ(run.err, row.cutErr);
     }
     std::sort(expectedFiles.begin(), expectedFiles.end());

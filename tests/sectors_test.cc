@@ -105,6 +105,73 @@ TEST_F(SectorsTest, ShortSectorEndsTheRunUnlessOnlyItsStartIsWanted) {
   EXPECT_EQ(image.ReadSectors(0, 0, 0, 1, 1, dest.data(), 357), 256);
 }
 
+// The chunk of a run is 128 << N: a run of N 0, 2 or 3 across a track end
+// takes each sector whole and the remainder from the last.
+TEST_F(SectorsTest, RunsOfOtherSizeCodesStepByTheirSectorSize) {
+  for (int n : {0, 2, 3}) {
+    SCOPED_TRACE(n);
+    const int size = 128 << n;
+    Open(d88test::PlainDisk(4, 4, n));
+    image.SetSectorRange(1, 4);
+    // From R 3 of track 0: R 3, R 4, then R 1-4 of track 1 and half of R 1
+    // of track 2.
+    const int length = 6 * size + size / 2;
+    std::vector<uint8_t> expected;
+    const int run[][3] = {{0, 0, 3}, {0, 0, 4}, {0, 1, 1}, {0, 1, 2},
+                          {0, 1, 3}, {0, 1, 4}, {1, 0, 1}};
+    for (const auto& s : run) {
+      const std::vector<uint8_t> data = SectorData(s[0], s[1], s[2], n, size);
+      expected.insert(expected.end(), data.begin(), data.end());
+    }
+    expected.resize(length);
+    std::vector<uint8_t> dest(length);
+    ASSERT_EQ(image.ReadSectors(0, 0, 0, 3, n, dest.data(), length), length);
+    EXPECT_EQ(dest, expected);
+  }
+}
+
+// Where a run stops, as the run had stepped it, with the bytes it wanted.
+TEST_F(SectorsTest, ShortRunTellsWhereItStopped) {
+  d88test::DiskSpec disk = d88test::PlainDisk(2, 4, 2);
+  disk.tracks[1].sectors.pop_back();  // track 1 lacks R 4
+  Open(disk);
+  image.SetSectorRange(1, 4);
+  std::vector<uint8_t> dest(4096);
+  d88::RunStop stop = {};
+  ASSERT_EQ(image.ReadSectors(0, 0, 0, 2, 2, dest.data(), 3500, &stop), 6 * 512);
+  EXPECT_EQ(stop.track, 1);
+  EXPECT_EQ(stop.cylinder, 0);
+  EXPECT_EQ(stop.head, 1);
+  EXPECT_EQ(stop.record, 4);
+  EXPECT_EQ(stop.sizeCode, 2);
+  EXPECT_EQ(stop.wanted, 3500 - 6 * 512);
+}
+
+// No count can end a walk past 65,535 headers, the largest count a header
+// holds: here every count is 1 but the first, 2, so k never equals one.
+TEST_F(SectorsTest, WalksVisitAtMost65535Headers) {
+  d88test::TrackSpec track;
+  for (int k = 1; k <= 65536; ++k) {
+    d88test::SectorSpec sector;
+    sector.r = k % 256;
+    sector.c = k / 256;
+    sector.sectorCount = k == 1 ? 2 : 1;
+    sector.defaultData = false;  // no data: a header right after a header
+    track.sectors.push_back(sector);
+  }
+  d88test::DiskSpec disk;
+  disk.tracks.push_back(track);
+  Open(disk);
+  uint8_t dest[4];
+  // Header 65535 is C 255 R 255; header 65536 is C 0 R 0.
+  EXPECT_EQ(image.ReadSector(0, 255, 0, 255, 1, dest, 4), 0) << "no data, but found";
+  EXPECT_EQ(image.DiagnoseSector(0, 255, 0, 255, 1, 1).fault, d88::SectorFault::kSectorShort);
+  EXPECT_EQ(image.DiagnoseSector(0, 0, 0, 0, 1, 1).fault,
+            d88::SectorFault::kSectorNotOnTrack);
+  std::vector<d88::SectorHeader> headers(70000);
+  EXPECT_EQ(image.GetSectorHeaders(0, headers.data(), 70000), 65535);
+}
+
 TEST_F(SectorsTest, OutOfRangeSizeCodesReadNothing) {
   Open(d88test::SampleDisk());
   uint8_t dest[256];
