@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -162,4 +163,13 @@ BENCHMARK(BM_ReadLastSector)->Arg(16)->Arg(64)->Arg(255);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // The images and the cut files go with the scratch directory.
+  std::error_code error;
+  std::filesystem::remove_all(ScratchDir(), error);
+  return 0;
+}

@@ -286,6 +286,11 @@ bool D88Image::ReadDiskHeader(int32_t index, uint8_t* dest) {
          std::fread(dest, 1, kDiskHeaderSize, file) == kDiskHeaderSize;
 }
 
+int32_t D88Image::ReadFileBytes(int64_t offset, uint8_t* dest, int32_t length) {
+  if (file == nullptr || length <= 0 || !SeekTo(offset)) return 0;
+  return static_cast<int32_t>(std::fread(dest, 1, length, file));
+}
+
 int32_t D88Image::GetTrackEntry(int32_t track) const {
   if (track < 0 || track >= kMaxTracks) return 0;
   return trackOffsets[track];

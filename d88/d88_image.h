@@ -169,6 +169,10 @@ class D88Image {
   // before the start of the file.
   int64_t GetTrackOffset(int32_t track) const;
 
+  // Reads up to |length| raw bytes at file offset |offset| into |dest| and
+  // returns how many arrived; 0 when the offset is outside the file.
+  int32_t ReadFileBytes(int64_t offset, uint8_t* dest, int32_t length);
+
   // Lists the sector headers of |track| into |dest| (room for |capacity|
   // headers) and returns how many were listed; 0 when the track cannot be
   // read. Ends as GetSectorIds does, and after kMaxTrackHeaders headers.

@@ -63,9 +63,23 @@ bool CutAll(const CutEntry* entries, size_t count) {
   return complete;
 }
 
+// The errno of the first progress line that could not be written.
+int g_progressError = 0;
+
+void NoteProgressError() {
+  if (g_progressError == 0) g_progressError = errno != 0 ? errno : EIO;
+}
+
+// Writes out the progress lines so far, so that they come before a message
+// on standard error when both go to one file.
+void FlushProgress() {
+  errno = 0;
+  if (std::fflush(stdout) != 0) NoteProgressError();
+}
+
 bool ReportWriteFailure(const char* name) {
   const int error = errno;
-  std::fflush(stdout);
+  FlushProgress();
   if (error != 0) {
     std::fprintf(stderr, "%s: cannot write file: %s\n", name,
                  std::strerror(error));
@@ -82,7 +96,8 @@ bool CutFile(const char* name, int32_t track, int32_t cylinder, int32_t head,
   const int32_t delivered = g_image.ReadSectors(track, cylinder, head, record,
                                                 sizeCode, g_cutBuffer,
                                                 skip + length);
-  std::printf("cutting ... %s\n", name);
+  errno = 0;
+  if (std::printf("cutting ... %s\n", name) < 0) NoteProgressError();
 
   // Only bytes this run delivered are written: what lies beyond them in the
   // buffer belongs to an earlier cut.
@@ -90,7 +105,7 @@ bool CutFile(const char* name, int32_t track, int32_t cylinder, int32_t head,
   if (usable < 0) usable = 0;
   if (usable > length) usable = length;
   if (usable < length) {
-    std::fflush(stdout);
+    FlushProgress();
     std::fprintf(stderr, "%s: only %d of %d bytes could be read\n", name,
                  usable, length);
   }
@@ -107,6 +122,11 @@ bool CutFile(const char* name, int32_t track, int32_t cylinder, int32_t head,
   g_outFile = nullptr;
   if (!written || !closed) return ReportWriteFailure(name);
   return usable == length;
+}
+
+int FinishProgress() {
+  FlushProgress();
+  return g_progressError;
 }
 
 bool RunCutSequence() {

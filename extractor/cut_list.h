@@ -44,4 +44,8 @@ bool CutFile(const char* name, int32_t track, int32_t cylinder, int32_t head,
 // of them were complete and written.
 bool RunCutSequence();
 
+// Flushes the progress lines and returns the errno of the first that could
+// not be written, 0 when all of them were.
+int FinishProgress();
+
 #endif  // EXTRACTOR_CUT_LIST_H_

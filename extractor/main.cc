@@ -1,9 +1,10 @@
 // d88cut: cuts the twenty files of the built-in list out of the first disk
 // of a D88 image into the current directory.
 //
-// Exit status: 0 when every file was cut whole; 1 on a usage error, a file
-// that cannot be opened or one that holds no disk; 2 when the cuts ran but
-// at least one came up short or could not be written.
+// Exit status: 0 when every file was cut whole and every line written; 1 on
+// a usage error, a file that cannot be opened or one that holds no disk; 2
+// when the cuts ran but at least one came up short or could not be written,
+// or the progress lines could not be written.
 
 #include <langinfo.h>
 #include <unistd.h>
@@ -51,5 +52,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: no disk image found\n", path);
     return 1;
   }
-  return RunCutSequence() ? 0 : 2;
+  const bool complete = RunCutSequence();
+  const int progressError = FinishProgress();
+  if (progressError != 0) {
+    std::fprintf(stderr, "d88cut: cannot write the progress lines: %s\n",
+                 std::strerror(progressError));
+    return 2;
+  }
+  return complete ? 0 : 2;
 }

@@ -11,28 +11,31 @@
 #include <string>
 
 #include "d88/d88_image.h"
-#include "inspector/disk_report.h"
+#include "inspector/report_scan.h"
+#include "inspector/text_writer.h"
 
 namespace {
 
 constexpr int kMaxRunLength = 70000;
 
-const std::string& InputPath() {
-  static const std::string path = [] {
+// The file each input is written to; removed when the fuzzer exits.
+char g_inputPath[64];
+
+const char* InputPath() {
+  if (g_inputPath[0] == '\0') {
     // Memory-backed when the system has it: the file is written per input.
-    char pattern[] = "/dev/shm/d88_fuzz.XXXXXX";
-    char fallback[] = "/tmp/d88_fuzz.XXXXXX";
-    int fd = mkstemp(pattern);
-    char* name = pattern;
-    if (fd < 0) {
-      fd = mkstemp(fallback);
-      name = fallback;
+    for (const char* pattern : {"/dev/shm/d88_fuzz.XXXXXX", "/tmp/d88_fuzz.XXXXXX"}) {
+      std::snprintf(g_inputPath, sizeof(g_inputPath), "%s", pattern);
+      const int fd = mkstemp(g_inputPath);
+      if (fd >= 0) {
+        close(fd);
+        std::atexit([] { unlink(g_inputPath); });
+        return g_inputPath;
+      }
     }
-    if (fd < 0) std::abort();
-    close(fd);
-    return std::string(name);
-  }();
-  return path;
+    std::abort();
+  }
+  return g_inputPath;
 }
 
 uint8_t g_buffer[kMaxRunLength];
@@ -52,19 +55,54 @@ void ReadRun(d88::D88Image& image, int32_t track, int32_t c, int32_t h, int32_t 
   }
 }
 
+// Hands the scan's findings to the text writer, each kind of line only the
+// first few times per input: every word is still written and checked, but
+// an input of many like tracks costs no more than a few of them.
+class SampleWriter : public ReportWriter {
+ public:
+  explicit SampleWriter(TextWriter* text) : text_(text) {}
+  void File(const FileFacts& file) override { text_->File(file); }
+  void NotD88(const FileFacts& file, uint32_t sizeField) override {
+    text_->NotD88(file, sizeField);
+  }
+  void Disk(const DiskFacts& disk) override { text_->Disk(disk); }
+  void TracksPresent(int disk, int count) override { text_->TracksPresent(disk, count); }
+  void Track(const TrackFacts& track) override {
+    if (tracks_++ < 4) text_->Track(track);
+  }
+  void Warn(const Warning& warning) override {
+    if (warned_[static_cast<int>(warning.kind)]++ < 2) text_->Warn(warning);
+  }
+  void MoreLikeIt(const Warning& last, int64_t more) override {
+    if (more_++ < 2) text_->MoreLikeIt(last, more);
+  }
+  void Layout(const LayoutFacts& layout) override { text_->Layout(layout); }
+  void EndDisk(int disk) override { text_->EndDisk(disk); }
+  void End() override { text_->End(); }
+  bool Failed() const override { return text_->Failed(); }
+
+ private:
+  TextWriter* text_;
+  int tracks_ = 0;
+  int more_ = 0;
+  int warned_[64] = {};
+};
+
 uint8_t Pick(const uint8_t* data, size_t size, size_t index) {
   return index < size ? data[index] : 0;
 }
 
-// Lists |track| with several capacities and reads each sector listed, and a
-// run from the first one.
+// Lists |track| with several capacities, reads the first and the last few
+// sectors listed, and a run from the first one.
 void ReadTrack(d88::D88Image& image, int track, int32_t limit, int32_t length) {
-  for (int capacity : {0, 3, 10, 64}) {
+  for (int capacity : {0, 3, 10}) {
     const int32_t listed = image.GetSectorIds(track, g_ids, capacity);
     if (listed < 0 || listed > capacity || listed % 4 != 0) std::abort();
   }
   const int32_t listed = image.GetSectorIds(track, g_ids, sizeof(g_ids));
-  for (int32_t k = 0; k < listed; k += 4) {
+  // The first and the last few sectors listed: a walk that finds an early
+  // match, and one that goes to the end of the track.
+  for (int32_t k = 0; k < listed; k += k == 12 && listed > 32 ? listed - 28 : 4) {
     const int32_t got = image.ReadSector(track, g_ids[k], g_ids[k + 1], g_ids[k + 2],
                                          g_ids[k + 3], g_buffer, limit);
     if (got < 0 || got > (limit < 0 ? 0 : limit)) std::abort();
@@ -75,14 +113,14 @@ void ReadTrack(d88::D88Image& image, int track, int32_t limit, int32_t length) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& path = InputPath();
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  const char* path = InputPath();
+  std::FILE* file = std::fopen(path, "wb");
   if (file == nullptr) std::abort();
   if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
   if (std::fclose(file) != 0) std::abort();
 
   d88::D88Image image;
-  if (!image.Open(path.c_str())) std::abort();
+  if (!image.Open(path)) std::abort();
 
   // Read parameters from the name field.
   const int32_t limit = static_cast<int8_t>(Pick(data, size, 0)) * 3;
@@ -120,23 +158,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             sizeCode, length);
   }
 
-  // The inspector's scan: of every disk where they are few, otherwise of
-  // the first, one chosen and the last; then one track's sector table.
-  std::string report;
+  // The inspector's scan, written out as text to nowhere: of every disk
+  // where they are few, otherwise of the first, one chosen and the last;
+  // then one track's sector table.
+  static std::FILE* const nowhere = std::fopen("/dev/null", "w");
+  if (nowhere == nullptr) std::abort();
+  TextWriter text(nowhere);
+  SampleWriter writer(&text);
   ReportOptions options;
   if (count <= 4) {
-    ReportImage(image, path, static_cast<int64_t>(size), options, &report);
+    ScanImage(image, path, static_cast<int64_t>(size), options, &writer);
   } else {
     for (int disk : {0, chosen, count - 1}) {
       options.disk = disk;
-      ReportImage(image, path, static_cast<int64_t>(size), options, &report);
+      ScanImage(image, path, static_cast<int64_t>(size), options, &writer);
     }
   }
   if (count > 0) {
     options.disk = chosen;
     options.track = Pick(data, size, 11) % d88::kMaxTracks;
-    ReportImage(image, path, static_cast<int64_t>(size), options, &report);
+    ScanImage(image, path, static_cast<int64_t>(size), options, &writer);
   }
+  if (writer.Failed()) std::abort();
   image.Open();
   return 0;
 }

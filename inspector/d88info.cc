@@ -3,7 +3,8 @@
 // for each anomaly.
 //
 // Exit status: 0 when the image could be read (warnings included), 1 on a
-// usage error or a file that cannot be read as an image.
+// usage error, a file that cannot be read as an image or does not look like
+// one, or a report that cannot be written.
 
 #include <sys/stat.h>
 
@@ -14,7 +15,8 @@
 #include <string>
 
 #include "d88/d88_image.h"
-#include "inspector/disk_report.h"
+#include "inspector/report_scan.h"
+#include "inspector/text_writer.h"
 
 #ifndef D88_VERSION
 #define D88_VERSION "unknown"
@@ -59,6 +61,23 @@ int Fail(const char* path, const char* reason) {
   return 1;
 }
 
+// Output that cannot be written is an error, whatever was being shown.
+int WriteError(int error) {
+  std::fprintf(stderr, "d88info: write error: %s\n", std::strerror(error));
+  return 1;
+}
+
+// Writes |text| to standard output and flushes it; 0 or the write error's
+// status.
+int Show(const std::string& text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+      std::fflush(stdout) != 0) {
+    return WriteError(errno != 0 ? errno : EIO);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,15 +86,8 @@ int main(int argc, char** argv) {
   const char* diskText = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-    if (arg == "--version") {
-      std::printf("d88info %s\n", D88_VERSION);
-      return 0;
-    }
+    if (arg == "--help" || arg == "-h") return Show(std::string(kUsage) + kHelp);
+    if (arg == "--version") return Show(std::string("d88info ") + D88_VERSION + "\n");
     if (arg == "--disk" || arg == "--track") {
       if (i + 1 >= argc) return UsageError("%s needs a number", argv[i]);
       const char* value = argv[++i];
@@ -110,12 +122,13 @@ int main(int argc, char** argv) {
     return Fail(path, "no disk image found: the file is shorter than a disk header");
   }
   if (options.disk >= image.GetDiskCount()) {
-    std::fprintf(stderr, "d88info: %s: no disk %s: the file holds %d\n", path, diskText,
-                 image.GetDiskCount());
+    std::fprintf(stderr, "d88info: %s: no disk %s: the file holds %d disk%s\n", path,
+                 diskText, image.GetDiskCount(), image.GetDiskCount() == 1 ? "" : "s");
     return 1;
   }
-  std::string report;
-  ReportImage(image, path, static_cast<int64_t>(info.st_size), options, &report);
-  std::fwrite(report.data(), 1, report.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  TextWriter writer(stdout);
+  const ScanResult result =
+      ScanImage(image, path, static_cast<int64_t>(info.st_size), options, &writer);
+  if (writer.error() != 0) return WriteError(writer.error());
+  return result.notD88 ? 1 : 0;
 }

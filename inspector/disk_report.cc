@@ -7,56 +7,58 @@
 #include <cstring>
 #include <vector>
 
-using d88::D88Image;
-using d88::ReadLe32;
 using d88::SectorHeader;
 
 namespace {
 
-// Appends |format| filled in from |args| to |out|, at any length.
-void AppendV(std::string* out, const char* format, va_list args) {
-  char line[256];
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(line, sizeof(line), format, args);
-  if (n > 0 && n < static_cast<int>(sizeof(line))) {
-    out->append(line, n);
-  } else if (n > 0) {
-    // A long line (a track of many sectors) is formatted again in place.
-    const size_t at = out->size();
-    out->resize(at + n + 1);
-    std::vsnprintf(&(*out)[at], n + 1, format, again);
-    out->resize(at + n);
-  }
-  va_end(again);
-}
+// |format| filled in, at any length.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-void Appendf(std::string* out, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
-
-void Appendf(std::string* out, const char* format, ...) {
+std::string Format(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  AppendV(out, format, args);
+  va_list again;
+  va_copy(again, args);
+  char line[256];
+  const int n = std::vsnprintf(line, sizeof(line), format, args);
   va_end(args);
-}
-
-// A file offset in hexadecimal; negative ones keep their sign.
-std::string Hex(int64_t value) {
-  char text[32];
-  std::snprintf(text, sizeof(text), value < 0 ? "-0x%08llx" : "0x%08llx",
-                static_cast<unsigned long long>(value < 0 ? -value : value));
+  std::string text;
+  if (n > 0 && n < static_cast<int>(sizeof(line))) {
+    text.assign(line, n);
+  } else if (n > 0) {
+    text.resize(n + 1);
+    std::vsnprintf(&text[0], n + 1, format, again);
+    text.resize(n);
+  }
+  va_end(again);
   return text;
 }
+
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// The Shift_JIS to UTF-8 converter, opened on first use and closed at exit.
+class ShiftJisConverter {
+ public:
+  ShiftJisConverter() : cd_(iconv_open("UTF-8", "CP932")) {
+    if (cd_ == kNoConverter) cd_ = iconv_open("UTF-8", "SHIFT_JIS");
+  }
+  ~ShiftJisConverter() {
+    if (cd_ != kNoConverter) iconv_close(cd_);
+  }
+  ShiftJisConverter(const ShiftJisConverter&) = delete;
+  ShiftJisConverter& operator=(const ShiftJisConverter&) = delete;
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
 
 // Converts one Shift_JIS character (a single byte or a lead and a trail
 // byte) to UTF-8. Returns false when the bytes are no character.
 bool ConvertShiftJis(const uint8_t* bytes, size_t length, std::string* out) {
-  static iconv_t converter = [] {
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    return cd != reinterpret_cast<iconv_t>(-1) ? cd : iconv_open("UTF-8", "SHIFT_JIS");
-  }();
-  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  static ShiftJisConverter shiftJis;
+  const iconv_t converter = shiftJis.get();
+  if (converter == kNoConverter) return false;
   iconv(converter, nullptr, nullptr, nullptr, nullptr);
   char input[2];
   std::memcpy(input, bytes, length);
@@ -76,236 +78,11 @@ bool ConvertShiftJis(const uint8_t* bytes, size_t length, std::string* out) {
 // The nominal data length of size code N, as a number where it is small.
 std::string NominalSize(int sizeCode) {
   if (sizeCode > d88::kMaxSizeCode) return "128 << " + std::to_string(sizeCode);
-  return std::to_string(int64_t{128} << sizeCode) + " (128 << N)";
+  return std::to_string(d88::NominalDataSize(sizeCode)) + " (128 << N)";
 }
 
-// The sector IDs of a track, compactly: "C1 H0 R1-16 N1" for a plain run,
-// "C1 H0 R1,3,2 N1" for one cylinder, head and size in another order, and
-// each C/H/R/N otherwise.
-std::string DescribeIds(const SectorHeader* s, int n) {
-  if (n == 0) return "no sectors";
-  bool sameChn = true;
-  bool consecutive = true;
-  for (int k = 1; k < n; ++k) {
-    sameChn = sameChn && s[k].cylinder == s[0].cylinder &&
-              s[k].head == s[0].head && s[k].sizeCode == s[0].sizeCode;
-    consecutive = consecutive && s[k].record == s[0].record + k;
-  }
-  std::string text;
-  if (!sameChn) {
-    text = "C/H/R/N";
-    for (int k = 0; k < n; ++k) {
-      Appendf(&text, " %d/%d/%d/%d", s[k].cylinder, s[k].head, s[k].record,
-              s[k].sizeCode);
-    }
-    return text;
-  }
-  Appendf(&text, "C%d H%d R%d", s[0].cylinder, s[0].head, s[0].record);
-  if (consecutive && n > 1) {
-    Appendf(&text, "-%d", s[n - 1].record);
-  } else if (!consecutive) {
-    for (int k = 1; k < n; ++k) Appendf(&text, ",%d", s[k].record);
-  }
-  Appendf(&text, " N%d", s[0].sizeCode);
-  return text;
-}
-
-class Reporter {
- public:
-  Reporter(D88Image& image, int64_t fileSize, std::string* out)
-      : image_(image), fileSize_(fileSize), out_(out), sectors_(kMaxListedSectors) {}
-
-  int warnings() const { return warnings_; }
-
-  void Disk(int index, const ReportOptions& options);
-
- private:
-  void Warn(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  void TrackLine(int disk, int track);
-  void TrackSectors(int disk, int track);
-  // Lists the sectors of |track| into sectors_ and warns of what is wrong
-  // with them; returns how many were listed.
-  int ListTrack(int disk, int track);
-
-  D88Image& image_;
-  const int64_t fileSize_;
-  std::string* out_;
-  std::vector<SectorHeader> sectors_;
-  int64_t diskEnd_ = 0;
-  int warnings_ = 0;
-};
-
-void Reporter::Warn(const char* format, ...) {
-  out_->append("warning: ");
-  va_list args;
-  va_start(args, format);
-  AppendV(out_, format, args);
-  va_end(args);
-  out_->append("\n");
-  ++warnings_;
-}
-
-void Reporter::Disk(int index, const ReportOptions& options) {
-  uint8_t header[d88::kDiskHeaderSize];
-  if (!image_.ReadDiskHeader(index, header) || !image_.SelectDisk(index)) {
-    Warn("disk %d: its header cannot be read", index);
-    return;
-  }
-  const int64_t offset = image_.GetDiskOffset(index);
-  const int32_t size = image_.GetDiskSize();
-  const int media = image_.GetMediaType();
-  const int protect = header[d88::kWriteProtectOffset];
-  char protection[32] = "no";
-  if (protect != 0) std::snprintf(protection, sizeof(protection), "protected (0x%02x)", protect);
-  const char* name = image_.GetDiskName();
-  Appendf(out_, "disk %d: offset %s, size %d, media %s (0x%02x), protect %s, name \"%s\"\n",
-          index, Hex(offset).c_str(), size, MediaLabel(media), media, protection,
-          ShowName(reinterpret_cast<const uint8_t*>(name), std::strlen(name)).c_str());
-
-  if (header[d88::kDiskNameFieldSize - 1] != 0) {
-    Warn("disk %d: the name field has no NUL: its 17th byte is 0x%02x, and the name is "
-         "cut to 16 bytes", index, header[d88::kDiskNameFieldSize - 1]);
-  }
-  diskEnd_ = offset + size;
-  if (size < d88::kDiskHeaderSize) {
-    Warn("disk %d: size field %d is below the header length %d%s", index, size,
-         d88::kDiskHeaderSize, size == 0 ? ": the next disk starts at the same offset" : "");
-  }
-  if (diskEnd_ > fileSize_) {
-    Warn("disk %d: size field %d runs past the end of the file by %lld bytes", index, size,
-         static_cast<long long>(diskEnd_ - fileSize_));
-  }
-  const bool last = index == image_.GetDiskCount() - 1;
-  if (last && diskEnd_ < fileSize_ && size >= d88::kDiskHeaderSize) {
-    if (image_.GetDiskCount() == d88::kMaxDisks) {
-      Warn("disk %d: the file goes on after it, but only %d disks are read", index,
-           d88::kMaxDisks);
-    } else {
-      Warn("disk %d: the last disk ends at %s, %lld bytes before the end of the file",
-           index, Hex(diskEnd_).c_str(), static_cast<long long>(fileSize_ - diskEnd_));
-    }
-  }
-  for (int t = 0; t < d88::kMaxTracks; ++t) {
-    const int32_t entry = image_.GetTrackEntry(t);
-    if (entry == 0) continue;
-    if (entry == d88::kOldDiskHeaderSize) {
-      Warn("disk %d: the first track entry is 672: the header has the older 160-entry "
-           "track table, and entries 160-163 are read from the first track", index);
-    }
-    break;
-  }
-
-  if (options.track >= 0) {
-    TrackSectors(index, options.track);
-    return;
-  }
-  int present = 0;
-  for (int t = 0; t < d88::kMaxTracks; ++t) present += image_.HasTrack(t) ? 1 : 0;
-  Appendf(out_, "disk %d: %d tracks present\n", index, present);
-  for (int t = 0; t < d88::kMaxTracks; ++t) TrackLine(index, t);
-}
-
-void Reporter::TrackLine(int disk, int track) {
-  const int32_t entry = image_.GetTrackEntry(track);
-  if (!image_.HasTrack(track)) {
-    // Below the header length every entry is beyond the size; the size
-    // warning says so once.
-    if (entry != 0 && image_.GetDiskSize() >= d88::kDiskHeaderSize) {
-      Warn("disk %d, track %d: table entry %d is beyond the disk size %d: the track is "
-           "not read", disk, track, entry, image_.GetDiskSize());
-    }
-    return;
-  }
-  std::string line;
-  Appendf(&line, "  track %3d at %s: ", track, Hex(image_.GetTrackOffset(track)).c_str());
-  const size_t warningsAt = out_->size();
-  const int n = ListTrack(disk, track);
-  // The track line comes before the warnings about it.
-  Appendf(&line, "%d sector%s, %s\n", n, n == 1 ? "" : "s", DescribeIds(sectors_.data(), n).c_str());
-  out_->insert(warningsAt, line);
-}
-
-void Reporter::TrackSectors(int disk, int track) {
-  const int32_t entry = image_.GetTrackEntry(track);
-  if (!image_.HasTrack(track)) {
-    Appendf(out_, "track %d: absent (table entry %d, disk size %d)\n", track, entry,
-            image_.GetDiskSize());
-    return;
-  }
-  std::string table;
-  const size_t warningsAt = out_->size();
-  const int n = ListTrack(disk, track);
-  Appendf(&table, "track %d at %s: %d sector%s\n", track, Hex(image_.GetTrackOffset(track)).c_str(), n,
-          n == 1 ? "" : "s");
-  table += "  sector    C    H    R    N  count  density  deleted  status   size  data at\n";
-  for (int k = 0; k < n; ++k) {
-    const SectorHeader& s = sectors_[k];
-    Appendf(&table, "  %6d %4d %4d %4d %4d  %5d     0x%02x     0x%02x    0x%02x  %5d  %s\n",
-            k + 1, s.cylinder, s.head, s.record, s.sizeCode, s.sectorCount, s.density,
-            s.deleted, s.status, s.dataSize, Hex(s.dataOffset).c_str());
-  }
-  out_->insert(warningsAt, table);
-}
-
-int Reporter::ListTrack(int disk, int track) {
-  const int32_t entry = image_.GetTrackEntry(track);
-  const int64_t start = image_.GetTrackOffset(track);
-  const int n = image_.GetSectorHeaders(track, sectors_.data(), kMaxListedSectors);
-  const SectorHeader* s = sectors_.data();
-  if (entry < 0) {
-    Warn("disk %d, track %d: table entry %d is negative", disk, track, entry);
-  }
-  // Past the end of the disk and differing counts are told once a track.
-  bool pastDisk = false;
-  bool countDiffers = false;
-  for (int k = 0; k < n; ++k) {
-    char where[96];
-    std::snprintf(where, sizeof(where), "disk %d, track %d, sector %d (C%d H%d R%d N%d)",
-                  disk, track, k + 1, s[k].cylinder, s[k].head, s[k].record, s[k].sizeCode);
-    if (k == 0 && s[k].sectorCount == 0) {
-      Warn("%s: sector count 0: the track reads as empty", where);
-    }
-    if (k > 0 && s[k].sectorCount != s[0].sectorCount && !countDiffers) {
-      countDiffers = true;
-      Warn("%s: sector count %d differs from %d in the first header", where,
-           s[k].sectorCount, s[0].sectorCount);
-    }
-    if (s[k].dataSize != d88::NominalDataSize(s[k].sizeCode)) {
-      Warn("%s: data size %d, not %s", where, s[k].dataSize,
-           NominalSize(s[k].sizeCode).c_str());
-    }
-    for (int j = 0; j < k; ++j) {
-      if (s[j].cylinder == s[k].cylinder && s[j].head == s[k].head &&
-          s[j].record == s[k].record && s[j].sizeCode == s[k].sizeCode) {
-        Warn("%s: the same C/H/R/N as sector %d, which reads find first", where, j + 1);
-        break;
-      }
-    }
-    if (s[k].status != 0) Warn("%s: status 0x%02x", where, s[k].status);
-    if (s[k].deleted != 0) Warn("%s: deleted-data mark 0x%02x", where, s[k].deleted);
-    const int64_t dataEnd = s[k].dataOffset + s[k].dataSize;
-    if (dataEnd > fileSize_) {
-      Warn("%s: the file ends inside its data: %lld of %d bytes are there", where,
-           static_cast<long long>(fileSize_ > s[k].dataOffset ? fileSize_ - s[k].dataOffset : 0),
-           s[k].dataSize);
-    } else if (dataEnd > diskEnd_ && !pastDisk) {
-      Warn("%s: the track runs past the end of disk %d at %s", where, disk,
-           Hex(diskEnd_).c_str());
-      pastDisk = true;
-    }
-  }
-  if (n == kMaxListedSectors) {
-    Warn("disk %d, track %d: more than %d sector headers: the listing stops", disk, track,
-         kMaxListedSectors);
-  } else if (n == 0) {
-    Warn("disk %d, track %d: %s", disk, track,
-         start < 0 ? "the track starts before the start of the file"
-                   : "the file ends before the first sector header");
-  } else if (n < s[n - 1].sectorCount && s[n - 1].dataOffset + s[n - 1].dataSize <= fileSize_) {
-    Warn("disk %d, track %d, sector %d: the file ends inside the track: %d of %d sectors "
-         "are there", disk, track, n + 1, n, s[n - 1].sectorCount);
-  }
-  return n;
+std::string Plural(int64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 }  // namespace
@@ -333,21 +110,178 @@ std::string ShowName(const uint8_t* bytes, size_t length) {
     } else if (byte >= 0x80 && i + 1 < length && ConvertShiftJis(bytes + i, 2, &shown)) {
       i += 2;
     } else {
-      Appendf(&shown, "\\x%02X", byte);
+      shown += Format("\\x%02X", byte);
       ++i;
     }
   }
   return shown;
 }
 
-int ReportImage(D88Image& image, const std::string& path, int64_t fileSize,
-                const ReportOptions& options, std::string* out) {
-  const int count = image.GetDiskCount();
-  Appendf(out, "%s: %lld bytes, %d disk%s\n", path.c_str(), static_cast<long long>(fileSize),
-          count, count == 1 ? "" : "s");
-  Reporter reporter(image, fileSize, out);
-  for (int i = 0; i < count; ++i) {
-    if (options.disk < 0 || options.disk == i) reporter.Disk(i, options);
+std::string Hex(int64_t value) {
+  return Format(value < 0 ? "-0x%08llx" : "0x%08llx",
+                static_cast<unsigned long long>(value < 0 ? -value : value));
+}
+
+std::string StoredField(uint32_t value) {
+  std::string text = std::to_string(value);
+  if (value >= uint32_t{1} << 31) {
+    text += Format(" (2^31 or more: reads take it as %d)", static_cast<int32_t>(value));
   }
-  return reporter.warnings();
+  return text;
+}
+
+std::string NegativeSizeNote(const DiskFacts& disk) {
+  if (disk.sizeField < uint32_t{1} << 31) return "";
+  const int64_t next = disk.offset + static_cast<int32_t>(disk.sizeField);
+  return next < 0 ? "indexing stops at this disk"
+                  : "the next disk is looked for at " + Hex(next);
+}
+
+std::string DescribeIds(const SectorHeader* s, int n) {
+  if (n == 0) return "no sectors";
+  bool sameChn = true;
+  bool consecutive = true;
+  for (int k = 1; k < n; ++k) {
+    sameChn = sameChn && s[k].cylinder == s[0].cylinder && s[k].head == s[0].head &&
+              s[k].sizeCode == s[0].sizeCode;
+    consecutive = consecutive && s[k].record == s[0].record + k;
+  }
+  std::string text;
+  if (!sameChn) {
+    text = "C/H/R/N";
+    for (int k = 0; k < n; ++k) {
+      text += Format(" %d/%d/%d/%d", s[k].cylinder, s[k].head, s[k].record, s[k].sizeCode);
+    }
+    return text;
+  }
+  text = Format("C%d H%d R%d", s[0].cylinder, s[0].head, s[0].record);
+  if (consecutive && n > 1) {
+    text += Format("-%d", s[n - 1].record);
+  } else if (!consecutive) {
+    for (int k = 1; k < n; ++k) text += Format(",%d", s[k].record);
+  }
+  return text + Format(" N%d", s[0].sizeCode);
+}
+
+std::string DescribeLayout(const LayoutFacts& layout) {
+  if (layout.tracks == 0) return "no sectors";
+  std::string text = Plural(layout.cylinders, "cylinder", "cylinders") + " x " +
+                     Plural(layout.heads, "head", "heads") + ", " +
+                     Format("%d x %d-byte sectors", layout.sectorsPerTrack, layout.sectorSize);
+  if (layout.commonTracks < layout.tracks) {
+    text += Format(" on %d of %d tracks", layout.commonTracks, layout.tracks);
+  }
+  const int64_t single = layout.singleDensity;
+  const int64_t dual = layout.doubleDensity;
+  const int64_t other = layout.otherDensity;
+  if (single == 0 && other == 0) return text + ", double density";
+  if (dual == 0 && other == 0) return text + ", single density";
+  text += Format(", mixed density (%lld single, %lld double", static_cast<long long>(single),
+                 static_cast<long long>(dual));
+  if (other > 0) text += Format(", %lld other", static_cast<long long>(other));
+  return text + ")";
+}
+
+std::string WarningPlace(const Warning& w) {
+  std::string place = Format("disk %d", w.disk);
+  if (w.track >= 0) place += Format(", track %d", w.track);
+  if (w.sector > 0) place += Format(", sector %d", w.sector);
+  if (w.header != nullptr) {
+    place += Format(" (C%d H%d R%d N%d)", w.header->cylinder, w.header->head,
+                    w.header->record, w.header->sizeCode);
+  }
+  return place;
+}
+
+std::string WarningText(const Warning& w) {
+  const long long a = static_cast<long long>(w.a);
+  const long long b = static_cast<long long>(w.b);
+  switch (w.kind) {
+    case Anomaly::kHeaderUnreadable:
+      return "its header cannot be read";
+    case Anomaly::kNameWithoutNul:
+      return Format("the name field has no NUL: its 17th byte is 0x%02llx, and the name is "
+                    "cut to 16 bytes", a);
+    case Anomaly::kSizeBelowHeader:
+      return Format("size field %lld is below the header length %d%s", a, d88::kDiskHeaderSize,
+                    a == 0 ? ": the next disk starts at the same offset" : "");
+    case Anomaly::kSizePastFile:
+      return Format("size field %lld runs past the end of the file by %lld bytes", a, b);
+    case Anomaly::kBytesAfterLastDisk:
+      return Format("the last disk ends at %s, %lld bytes before the end of the file",
+                    Hex(w.a).c_str(), b);
+    case Anomaly::kMoreThanMaxDisks:
+      return Format("the file goes on after it, but only %d disks are read", d88::kMaxDisks);
+    case Anomaly::kOlderHeader:
+      return Format("the first track entry is %d: the header has the older %d-entry track "
+                    "table, and entries %d-%d are read from the first track",
+                    d88::kOldDiskHeaderSize, d88::kOldTrackCount, d88::kOldTrackCount,
+                    d88::kMaxTracks - 1);
+    case Anomaly::kLayoutNotMedia: {
+      const std::string media =
+          Format("the layout cannot be of media %s (0x%02llx): ", MediaLabel(static_cast<int>(b)), b);
+      if (w.a == kFitsByTrackBytes) {
+        return media + Format("track %lld holds %lld x %lld bytes, more than the %lld a 2D or "
+                              "2DD track can hold; it fits %s",
+                              static_cast<long long>(w.c), static_cast<long long>(w.d),
+                              static_cast<long long>(w.e),
+                              static_cast<long long>(kDoubleDensityTrackBytes), w.label);
+      }
+      if (w.a == kFitsByHeads) {
+        return media + Format("track %lld holds head-1 sectors, and %s disks have one side; "
+                              "it fits %s", static_cast<long long>(w.c),
+                              MediaLabel(static_cast<int>(b)), w.label);
+      }
+      return media + Format("its sectors name %lld cylinders, more than the 40 of %s disks; "
+                            "it fits %s", static_cast<long long>(w.c),
+                            MediaLabel(static_cast<int>(b)), w.label);
+    }
+    case Anomaly::kEntryBeyondSize:
+      return Format("table entry %lld is beyond the disk size %lld: the track is not read", a,
+                    b);
+    case Anomaly::kEntryNegative:
+      return Format("table entry %lld is 2^31 or more: reads take it as %lld", a, b);
+    case Anomaly::kTrackBeforeFile:
+      return "the track starts before the start of the file";
+    case Anomaly::kNoFirstHeader:
+      return "the file ends before the first sector header";
+    case Anomaly::kTrackCut:
+      return Format("the file ends inside the track: %lld of %lld sectors are there", a, b);
+    case Anomaly::kTooManyHeaders:
+      return Format("more than %lld sector headers: the listing stops", a);
+    case Anomaly::kTrackEmpty:
+      return "sector count 0: the track reads as empty";
+    case Anomaly::kTracksOverlap:
+      return Format("the track (%s-%s) overlaps track %lld (%s-%s) in the file",
+                    Hex(w.b).c_str(), Hex(w.c).c_str(), a, Hex(w.d).c_str(), Hex(w.e).c_str());
+    case Anomaly::kCountDiffers:
+      return Format("sector count %lld differs from %lld in the first header", a, b);
+    case Anomaly::kDataSizeNotNominal:
+      return Format("data size %lld, not %s", a,
+                    NominalSize(w.header != nullptr ? w.header->sizeCode : 0).c_str());
+    case Anomaly::kSameIdTwice:
+      return Format("the same C/H/R/N as sector %lld, which reads find first", a);
+    case Anomaly::kStatus:
+      return Format("status 0x%02llx", a);
+    case Anomaly::kDeletedMark:
+      return Format("deleted-data mark 0x%02llx", a);
+    case Anomaly::kDataPastFile:
+      return Format("the file ends inside its data: %lld of %lld bytes are there", a, b);
+    case Anomaly::kPastDiskEnd:
+      return Format("the track runs past the end of disk %d at %s", w.disk, Hex(w.a).c_str());
+  }
+  return "";
+}
+
+std::string MoreLikeItText(int64_t more) {
+  return Format("... and %lld more like it on this track", static_cast<long long>(more));
+}
+
+std::string NotD88Reason(const FileFacts& file, uint32_t sizeField) {
+  const std::string size =
+      sizeField < d88::kDiskHeaderSize
+          ? Format("below the header length %d", d88::kDiskHeaderSize)
+          : Format("beyond the file's %lld bytes", static_cast<long long>(file.size));
+  return Format("the size field of its first disk header, %u, is %s, and no track entry "
+                "leads to a sector header", sizeField, size.c_str());
 }

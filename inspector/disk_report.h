@@ -1,30 +1,15 @@
-// The report of d88info: what a D88 image file holds, disk by disk and track
-// by track, with a warning line for each anomaly found on the way.
+// The words of d88info's report, shared by its output forms: disk names,
+// media labels, sector IDs and the text of every warning.
 
 #ifndef INSPECTOR_DISK_REPORT_H_
 #define INSPECTOR_DISK_REPORT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "d88/d88_image.h"
-
-// At most this many sector headers are listed for one track; a real track
-// holds far fewer.
-constexpr int kMaxListedSectors = 1024;
-
-struct ReportOptions {
-  int disk = -1;   // -1: every disk
-  int track = -1;  // -1: the track list; otherwise this track's sectors
-};
-
-// Appends the report of the file |path|, of |fileSize| bytes, opened in
-// |image| to |out|, and returns the number of warnings in it. |options|
-// must name a disk below image.GetDiskCount() and a track below kMaxTracks
-// when they name one. The image's selection changes.
-int ReportImage(d88::D88Image& image, const std::string& path,
-                int64_t fileSize, const ReportOptions& options,
-                std::string* out);
+#include "inspector/report_scan.h"
 
 // Disk name bytes as UTF-8: Shift_JIS converted, printable ASCII as it is,
 // every other byte as \xNN.
@@ -32,5 +17,36 @@ std::string ShowName(const uint8_t* bytes, size_t length);
 
 // "2D", "2DD", "2HD", "1D", "1DD" or "unknown", for a media-type byte.
 const char* MediaLabel(int mediaType);
+
+// A file offset in hexadecimal, "0x000002b0"; negative ones keep their sign.
+std::string Hex(int64_t value);
+
+// A size field or track entry as stored, and, for 2^31 or more, how reads
+// take it: "4294967196 (2^31 or more: reads take it as -100)".
+std::string StoredField(uint32_t value);
+
+// What follows for the disks after |disk| from its size field when reads
+// take it as negative; "" otherwise.
+std::string NegativeSizeNote(const DiskFacts& disk);
+
+// The sector IDs of a track, compactly: "C1 H0 R1-16 N1" for a plain run,
+// "C1 H0 R1,3,2 N1" for one cylinder, head and size in another order, and
+// each C/H/R/N otherwise.
+std::string DescribeIds(const d88::SectorHeader* sectors, int count);
+
+// The layout summary of a disk, "40 cylinders x 2 heads, 16 x 256-byte
+// sectors, double density".
+std::string DescribeLayout(const LayoutFacts& layout);
+
+// Where a warning is, "disk 0, track 5, sector 2 (C2 H1 R2 N1)", and what
+// it says, "status 0xb0".
+std::string WarningPlace(const Warning& warning);
+std::string WarningText(const Warning& warning);
+
+// The line that stands for the warnings of a kind past the first few.
+std::string MoreLikeItText(int64_t more);
+
+// Why a file is taken for no D88 image.
+std::string NotD88Reason(const FileFacts& file, uint32_t sizeField);
 
 #endif  // INSPECTOR_DISK_REPORT_H_

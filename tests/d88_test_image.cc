@@ -81,6 +81,31 @@ DiskSpec SharedBlockDisk(int fillers) {
 
 DiskSpec EndlessCountDisk(int fillers) { return FillerBlockDisk(fillers, 2, 1, 1); }
 
+std::vector<uint8_t> ChainedHeadersImage() {
+  DiskSpec first;
+  first.name = "CHAINED";
+  TrackSpec block;
+  block.sectors.resize(1100);
+  for (SectorSpec& sector : block.sectors) {
+    sector.sectorCount = 65535;
+    sector.defaultData = false;
+  }
+  first.tracks.push_back(block);
+  for (int t = 1; t < d88::kMaxTracks; ++t) first.trackEntries[t] = d88::kDiskHeaderSize;
+  std::vector<DiskSpec> disks = {first};
+  const int64_t firstSize = d88::kDiskHeaderSize + 1100 * d88::kSectorHeaderSize;
+  for (int i = 1; i < d88::kMaxDisks; ++i) {
+    DiskSpec disk;
+    disk.sizeField = d88::kDiskHeaderSize;
+    const int64_t offset = firstSize + (i - 1) * int64_t{d88::kDiskHeaderSize};
+    for (int t = 0; t < d88::kMaxTracks; ++t) {
+      disk.trackEntries[t] = d88::kDiskHeaderSize - offset;
+    }
+    disks.push_back(disk);
+  }
+  return BuildImage(disks);
+}
+
 void PutLe16(std::vector<uint8_t>* bytes, size_t offset, uint32_t value) {
   (*bytes)[offset] = static_cast<uint8_t>(value);
   (*bytes)[offset + 1] = static_cast<uint8_t>(value >> 8);

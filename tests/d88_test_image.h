@@ -57,6 +57,12 @@ DiskSpec SharedBlockDisk(int fillers = 65535 - 160 * 18);
 // position (2, then 1s) ahead of the sample's sectors on every track entry.
 DiskSpec EndlessCountDisk(int fillers = 1 << 20);
 
+// A hostile file of 61,632 bytes: disk 0, whose 164 track entries lead to
+// one block of 1,100 identical headers (count 65,535, no data), then 63
+// more disk headers whose entries, negative, lead back to the same block.
+// Every track of every disk lists as far as a listing goes.
+std::vector<uint8_t> ChainedHeadersImage();
+
 std::vector<uint8_t> BuildDisk(const DiskSpec& disk);
 std::vector<uint8_t> BuildImage(const std::vector<DiskSpec>& disks);
 

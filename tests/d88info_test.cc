@@ -53,7 +53,8 @@ TEST_F(D88infoTest, ListsDisksAndTracks) {
             "disk 0: offset 0x00000000, size 1776, media 2DD (0x10), protect no, name \"TWO\"\n"
             "disk 0: 2 tracks present\n"
             "  track   0 at 0x000002b0: 2 sectors, C0 H0 R1-2 N1\n"
-            "  track   1 at 0x000004d0: 2 sectors, C0 H1 R1-2 N1\n");
+            "  track   1 at 0x000004d0: 2 sectors, C0 H1 R1-2 N1\n"
+            "disk 0: layout: 1 cylinder x 2 heads, 2 x 256-byte sectors, double density\n");
 }
 
 TEST_F(D88infoTest, ListsOneTracksSectorHeaders) {
@@ -101,7 +102,7 @@ TEST_F(D88infoTest, ShowsEachDiskOfAMultiDiskFile) {
   const RunResult missing = Run(bytes, {"--disk", "2"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "d88info: disk.d88: no disk 2: the file holds 2\n");
+  EXPECT_EQ(missing.err, "d88info: disk.d88: no disk 2: the file holds 2 disks\n");
 }
 
 TEST_F(D88infoTest, WarnsOfEachAnomaly) {
@@ -160,7 +161,7 @@ TEST_F(D88infoTest, WarnsOfEachAnomaly) {
        "disk 0, track 5: table entry 5000 is beyond the disk size 1776: the track is not "
        "read"},
       {"negative entry", [](DiskSpec* d) { d->trackEntries[1] = -100; }, asBuilt,
-       "disk 0, track 1: table entry -100 is negative"},
+       "disk 0, track 1: table entry 4294967196 is 2^31 or more: reads take it as -100"},
       {"entry before the file", [](DiskSpec* d) { d->trackEntries[1] = -800; }, asBuilt,
        "disk 0, track 1: the track starts before the start of the file"},
       {"name field without NUL", [](DiskSpec* d) { d->name = "0123456789ABCDEFG"; }, asBuilt,

@@ -79,14 +79,17 @@ std::vector<Row> Rows() {
        "track is not read"},
       {"negative track entry",
        [] { return Sample([](DiskSpec* d) { d->trackEntries[79] = -100; }); }, 2,
-       kTrack79Missing, "warning: disk 0, track 79: table entry -100 is negative"},
+       kTrack79Missing,
+       "warning: disk 0, track 79: table entry 4294967196 is 2^31 or more: reads take it as "
+       "-100"},
       {"disk size 0", [] { return Sample([](DiskSpec* d) { d->sizeField = 0; }); }, 2,
        AllMissing(),
        "warning: disk 0: size field 0 is below the header length 688: the next disk starts "
        "at the same offset"},
       {"negative disk size",
        [] { return Sample([](DiskSpec* d) { d->sizeField = 0xFFFFFFFF; }); }, 2, AllMissing(),
-       "warning: disk 0: size field -1 is below the header length 688"},
+       "disk 0: offset 0x00000000, size 4294967295 (2^31 or more: reads take it as -1, and "
+       "indexing stops at this disk), media 2DD (0x10), protect no, name \"D88CUT SAMPLE\""},
       {"disk size past the end of the file",
        [] { return Sample([](DiskSpec* d) { d->sizeField = kSampleSize + 1000; }); }, 0, "",
        "warning: disk 0: size field 785048 runs past the end of the file by 1000 bytes"},

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +26,7 @@ std::vector<char*> ArgPointers(const std::vector<std::string>& argv) {
 }  // namespace
 
 RunResult RunProgram(const std::vector<std::string>& argv,
-                     const std::string& cwd) {
+                     const std::string& cwd, const RunOptions& options) {
   RunResult result;
   int outPipe[2];
   int errPipe[2];
@@ -40,8 +41,19 @@ RunResult RunProgram(const std::vector<std::string>& argv,
     std::vector<char*> args = ArgPointers(argv);
     const int devNull = open("/dev/null", O_RDONLY);
     dup2(devNull, 0);
-    dup2(outPipe[1], 1);
+    if (options.stdoutPath.empty()) {
+      dup2(outPipe[1], 1);
+    } else {
+      const int out = open(options.stdoutPath.c_str(), O_WRONLY);
+      if (out < 0) _exit(127);
+      dup2(out, 1);
+    }
     dup2(errPipe[1], 2);
+    if (options.fileSizeLimit >= 0) {
+      const rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit),
+                            static_cast<rlim_t>(options.fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
     close(outPipe[0]);
     close(errPipe[0]);
     if (chdir(cwd.c_str()) != 0) _exit(127);
@@ -68,8 +80,9 @@ RunResult RunProgram(const std::vector<std::string>& argv,
     }
   }
   int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-    result.status = WEXITSTATUS(status);
+  if (pid > 0 && waitpid(pid, &status, 0) == pid) {
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   }
   return result;
 }

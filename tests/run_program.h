@@ -11,14 +11,20 @@ namespace d88test {
 
 struct RunResult {
   int status = -1;  // exit status, or -1 when the program did not exit
+  int signal = 0;   // the signal that ended it, if one did
   std::string out;
   std::string err;
+};
+
+struct RunOptions {
+  std::string stdoutPath;      // "": standard output through a pipe
+  long long fileSizeLimit = -1;  // -1: none; else RLIMIT_FSIZE in bytes
 };
 
 // Runs |argv| (argv[0] is the program's path and the name it is given) in
 // directory |cwd| with no standard input.
 RunResult RunProgram(const std::vector<std::string>& argv,
-                     const std::string& cwd);
+                     const std::string& cwd, const RunOptions& options = {});
 
 // Runs |argv| with standard output and standard error on a new terminal
 // whose locale is |locale| (LC_ALL), and returns what the terminal showed;

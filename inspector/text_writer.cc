@@ -1,0 +1,119 @@
+#include "inspector/text_writer.h"
+
+#include <cerrno>
+
+#include "inspector/disk_report.h"
+
+using d88::SectorHeader;
+
+namespace {
+
+std::string Number(int64_t value) { return std::to_string(value); }
+
+// One row of a track's sector table.
+std::string SectorRow(int position, const SectorHeader& s) {
+  char row[128];
+  std::snprintf(row, sizeof(row), "  %6d %4d %4d %4d %4d  %5d     0x%02x     0x%02x    0x%02x  %5d  ",
+                position, s.cylinder, s.head, s.record, s.sizeCode, s.sectorCount, s.density,
+                s.deleted, s.status, s.dataSize);
+  return row + Hex(s.dataOffset) + "\n";
+}
+
+const char kTableHead[] =
+    "  sector    C    H    R    N  count  density  deleted  status   size  data at\n";
+
+const char kEmptyTrack[] = "empty (sector count 0 in its first header)";
+
+}  // namespace
+
+void TextWriter::Write(const std::string& text) {
+  if (error_ != 0) return;
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) {
+    error_ = errno != 0 ? errno : EIO;
+  }
+}
+
+void TextWriter::File(const FileFacts& file) {
+  Write(std::string(file.path) + ": " + Number(file.size) + " bytes, " +
+        Number(file.diskCount) + (file.diskCount == 1 ? " disk\n" : " disks\n"));
+}
+
+void TextWriter::NotD88(const FileFacts& file, uint32_t sizeField) {
+  Write(std::string(file.path) + " does not look like a D88 image: " +
+        NotD88Reason(file, sizeField) + "\n");
+}
+
+void TextWriter::Disk(const DiskFacts& disk) {
+  char media[32];
+  std::snprintf(media, sizeof(media), "%s (0x%02x)", MediaLabel(disk.mediaType),
+                disk.mediaType);
+  char protect[32] = "no";
+  if (disk.writeProtect != 0) {
+    std::snprintf(protect, sizeof(protect), "protected (0x%02x)", disk.writeProtect);
+  }
+  std::string size = std::to_string(disk.sizeField);
+  const std::string note = NegativeSizeNote(disk);
+  if (!note.empty()) {
+    size += " (2^31 or more: reads take it as " +
+            Number(static_cast<int32_t>(disk.sizeField)) + ", and " + note + ")";
+  }
+  Write("disk " + Number(disk.index) + ": offset " + Hex(disk.offset) + ", size " + size +
+        ", media " + media + ", protect " + protect + ", name \"" +
+        ShowName(disk.name, disk.nameLength) + "\"\n");
+}
+
+void TextWriter::TracksPresent(int disk, int count) {
+  Write("disk " + Number(disk) + ": " + Number(count) + " tracks present\n");
+}
+
+void TextWriter::Track(const TrackFacts& t) {
+  if (t.detail) {
+    if (t.state == TrackState::kAbsent) {
+      Write("track " + Number(t.track) + ": absent (table entry " + StoredField(t.entry) +
+            ", disk size " + StoredField(t.diskSize) + ")\n");
+      return;
+    }
+    line_ = "track " + Number(t.track) + " at " + Hex(t.offset) + ": ";
+    line_ += t.state == TrackState::kEmpty
+                 ? std::string(kEmptyTrack)
+                 : Number(t.count) + (t.count == 1 ? " sector" : " sectors");
+    line_ += "\n";
+    line_ += kTableHead;
+    for (int k = 0; k < t.count; ++k) line_ += SectorRow(k + 1, t.sectors[k]);
+    Write(line_);
+    return;
+  }
+  char head[64];
+  std::snprintf(head, sizeof(head), "  track %3d at ", t.track);
+  line_ = head + Hex(t.offset) + ": ";
+  if (t.state == TrackState::kEmpty) {
+    line_ += kEmptyTrack;
+  } else {
+    line_ += Number(t.count) + (t.count == 1 ? " sector, " : " sectors, ") +
+             DescribeIds(t.sectors, t.count);
+  }
+  line_ += "\n";
+  Write(line_);
+}
+
+void TextWriter::Warn(const Warning& w) {
+  Write("warning: " + WarningPlace(w) + ": " + WarningText(w) + "\n");
+}
+
+void TextWriter::MoreLikeIt(const Warning& last, int64_t more) {
+  Warning place = last;
+  place.sector = 0;
+  place.header = nullptr;
+  Write("warning: " + WarningPlace(place) + ": " + MoreLikeItText(more) + "\n");
+}
+
+void TextWriter::Layout(const LayoutFacts& layout) {
+  Write("disk " + Number(layout.disk) + ": layout: " + DescribeLayout(layout) + "\n");
+}
+
+void TextWriter::End() {
+  if (error_ != 0) return;
+  errno = 0;
+  if (std::fflush(out_) != 0) error_ = errno != 0 ? errno : EIO;
+}

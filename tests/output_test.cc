@@ -1,0 +1,92 @@
+// Output that cannot be written, and output that a hostile image could
+// blow up: both programs through their real binaries.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/cut_table.h"
+#include "tests/d88_test_image.h"
+#include "tests/run_program.h"
+
+namespace {
+
+using d88test::RunOptions;
+using d88test::RunProgram;
+using d88test::RunResult;
+using d88test::TempDir;
+
+// A full standard output is an error in every mode, told once on standard
+// error; d88cut still cuts every file.
+TEST(OutputTest, FullStandardOutputIsAnError) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  TempDir cwd;
+  ASSERT_TRUE(d88test::WriteFile(cwd.File("sample.d88"),
+                                 d88test::BuildDisk(d88test::SampleDisk())));
+  const std::string full = "No space left on device";
+  struct Case {
+    std::vector<std::string> argv;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{D88CUT_PATH, "sample.d88"}, 2, "d88cut: cannot write the progress lines: " + full},
+      {{D88INFO_PATH, "sample.d88"}, 1, "d88info: write error: " + full},
+      {{D88INFO_PATH, "--track", "5", "sample.d88"}, 1, "d88info: write error: " + full},
+      {{D88INFO_PATH, "--help"}, 1, "d88info: write error: " + full},
+      {{D88INFO_PATH, "--version"}, 1, "d88info: write error: " + full},
+  };
+  RunOptions options;
+  options.stdoutPath = "/dev/full";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argv[1]);
+    const RunResult run = RunProgram(c.argv, cwd.path(), options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err + "\n");
+  }
+  EXPECT_EQ(cwd.List().size(), 21u) << "the twenty files are cut all the same";
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// 61,632 bytes whose 64 x 164 tracks all list 1,024 identical headers: the
+// report stays tens of megabytes, each track's line comes before its
+// warnings, and a repeated warning is told three times and then counted.
+TEST(OutputTest, HostileImageGivesABoundedReport) {
+  TempDir cwd;
+  const std::vector<uint8_t> bytes = d88test::ChainedHeadersImage();
+  ASSERT_EQ(bytes.size(), 61632u);
+  ASSERT_TRUE(d88test::WriteFile(cwd.File("chained.d88"), bytes));
+  const RunResult run = RunProgram({D88INFO_PATH, "chained.d88"}, cwd.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_LT(run.out.size(), 50u * 1000 * 1000);
+  EXPECT_EQ(CountOf(run.out, "\n  track "), 64u * 164);
+  const std::string track0 =
+      "  track   0 at 0x000002b0: 1024 sectors, C0 H0 R1,1,1,";
+  const size_t at = run.out.find(track0);
+  ASSERT_NE(at, std::string::npos);
+  const std::string after = run.out.substr(run.out.find('\n', at) + 1, 4000);
+  const std::string first = "warning: disk 0, track 0, sector 1 (C0 H0 R1 N1): data size 0";
+  EXPECT_EQ(after.compare(0, first.size(), first), 0) << after.substr(0, 300);
+  EXPECT_NE(after.find("warning: disk 0, track 0, sector 4 (C0 H0 R1 N1): the same C/H/R/N as "
+                       "sector 1, which reads find first\n"
+                       "warning: disk 0, track 0: ... and 1020 more like it on this track\n"),
+            std::string::npos)
+      << after.substr(0, 300);
+  EXPECT_NE(after.find("warning: disk 0, track 0: more than 1024 sector headers: the listing "
+                       "stops\n"),
+            std::string::npos);
+  EXPECT_EQ(CountOf(run.out, "more than 1024 sector headers"), 64u * 164);
+}
+
+}  // namespace
