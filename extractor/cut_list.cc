@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 d88::D88Image g_image;
 uint8_t g_cutBuffer[kCutBufferSize];
@@ -77,6 +78,57 @@ void FlushProgress() {
   if (std::fflush(stdout) != 0) NoteProgressError();
 }
 
+// Why the run stopped at |stop|: the first cause a read of that sector
+// meets, found by walking its track once more. Empty when the sector reads
+// whole after all.
+std::string StopReason(const d88::RunStop& stop) {
+  const d88::SectorDiagnosis why = g_image.DiagnoseSector(
+      stop.track, stop.cylinder, stop.head, stop.record, stop.sizeCode, stop.wanted);
+  char sector[64];
+  std::snprintf(sector, sizeof(sector), "C%d H%d R%d N%d", stop.cylinder, stop.head,
+                stop.record, stop.sizeCode);
+  char text[192];
+  const int t = stop.track;
+  switch (why.fault) {
+    case d88::SectorFault::kNone:
+      return "";
+    case d88::SectorFault::kTrackAbsent:
+      std::snprintf(text, sizeof(text), "track %d is absent", t);
+      break;
+    case d88::SectorFault::kTrackBeforeFile:
+      std::snprintf(text, sizeof(text), "track %d starts before the start of the file", t);
+      break;
+    case d88::SectorFault::kFileEndsBeforeTrack:
+      std::snprintf(text, sizeof(text), "the file ends before track %d", t);
+      break;
+    case d88::SectorFault::kTrackEmpty:
+      std::snprintf(text, sizeof(text),
+                    "track %d is empty: its first header has a sector count of 0", t);
+      break;
+    case d88::SectorFault::kTrackEndsAtCountZero:
+      std::snprintf(text, sizeof(text),
+                    "track %d ends at its header %d, which has a sector count of 0, before "
+                    "sector %s", t, why.header, sector);
+      break;
+    case d88::SectorFault::kFileEndsInsideTrack:
+      std::snprintf(text, sizeof(text), "the file ends inside track %d before sector %s", t,
+                    sector);
+      break;
+    case d88::SectorFault::kSectorNotOnTrack:
+      std::snprintf(text, sizeof(text), "track %d has no sector %s", t, sector);
+      break;
+    case d88::SectorFault::kSectorShort:
+      std::snprintf(text, sizeof(text), "sector %s of track %d holds %d bytes, %d wanted",
+                    sector, t, why.dataSize, stop.wanted);
+      break;
+    case d88::SectorFault::kFileEndsInsideSector:
+      std::snprintf(text, sizeof(text), "the file ends inside sector %s of track %d", sector,
+                    t);
+      break;
+  }
+  return text;
+}
+
 bool ReportWriteFailure(const char* name) {
   const int error = errno;
   FlushProgress();
@@ -93,9 +145,10 @@ bool ReportWriteFailure(const char* name) {
 
 bool CutFile(const char* name, int32_t track, int32_t cylinder, int32_t head,
              int32_t record, int32_t sizeCode, int32_t skip, int32_t length) {
+  d88::RunStop stop = {};
   const int32_t delivered = g_image.ReadSectors(track, cylinder, head, record,
                                                 sizeCode, g_cutBuffer,
-                                                skip + length);
+                                                skip + length, &stop);
   errno = 0;
   if (std::printf("cutting ... %s\n", name) < 0) NoteProgressError();
 
@@ -105,9 +158,10 @@ bool CutFile(const char* name, int32_t track, int32_t cylinder, int32_t head,
   if (usable < 0) usable = 0;
   if (usable > length) usable = length;
   if (usable < length) {
+    const std::string reason = StopReason(stop);
     FlushProgress();
-    std::fprintf(stderr, "%s: only %d of %d bytes could be read\n", name,
-                 usable, length);
+    std::fprintf(stderr, "%s: only %d of %d bytes could be read%s%s\n", name,
+                 usable, length, reason.empty() ? "" : ": ", reason.c_str());
   }
   // A run that read nothing leaves a file of that name as it was.
   if (usable == 0) return false;

@@ -34,7 +34,8 @@ extern std::FILE* g_outFile;
 // progress line "cutting ... NAME" to standard output and writes the bytes
 // read past |skip|, at most |length| of them, to the file |name| in the
 // current directory. A run that delivers nothing creates no file. Reports a
-// short run or a file that cannot be written on standard error. Returns true
+// short run, with the sector it stopped at and why, or a file that cannot
+// be written on standard error. Returns true
 // when all |length| bytes were read and written.
 bool CutFile(const char* name, int32_t track, int32_t cylinder, int32_t head,
              int32_t record, int32_t sizeCode, int32_t skip, int32_t length);

@@ -162,20 +162,21 @@ TEST(D88cutTest, ReportsShortAndUnwritableCuts) {
   const auto nothing = [](const TempDir&) {};
   const Case cases[] = {
       {"last sector of ADPCM missing", [](DiskSpec* d) { RemoveSector(d, 140, 17); }, 0,
-       nothing, 2, "ADPCM: only 65280 of 65500 bytes could be read\n", false, {}},
+       nothing, 2, "ADPCM: only 65280 of 65500 bytes could be read: track 140 has no sector C70 H0 R17 N1\n", false, {}},
       {"first sector of BIOS missing; an earlier BIOS stays",
        [](DiskSpec* d) { RemoveSector(d, 2, 9); }, 0,
        [&](const TempDir& dir) { d88test::WriteFile(dir.File("BIOS"), old); }, 2,
-       "BIOS: only 0 of 4088 bytes could be read\n", false, {{"BIOS", old}}},
+       "BIOS: only 0 of 4088 bytes could be read: track 2 has no sector C1 H0 R9 N1\n", false, {{"BIOS", old}}},
       {"second sector of MUS04 missing", [](DiskSpec* d) { RemoveSector(d, 79, 14); }, 0,
-       nothing, 2, "MUS04: only 256 of 512 bytes could be read\n", false, {{"MUS04", r13}}},
+       nothing, 2, "MUS04: only 256 of 512 bytes could be read: track 79 has no sector C39 H1 R14 N1\n", false, {{"MUS04", r13}}},
       {"short sector inside CSM",
        [](DiskSpec* d) {
          d88test::SectorSpec& s = d->tracks[18].sectors[4];  // R 5
          s.defaultData = false;
          s.data.assign(100, 0xEE);
        },
-       0, nothing, 2, "CSM: only 1018 of 3308 bytes could be read\n", false,
+       0, nothing, 2, "CSM: only 1018 of 3308 bytes could be read: sector C9 H0 R5 N1 of track 18 holds 100 "
+       "bytes, 256 wanted\n", false,
        {{"CSM", csmStart}}},
       {"R 13 stored twice on track 79: the first wins",
        [](DiskSpec* d) {
@@ -186,7 +187,21 @@ TEST(D88cutTest, ReportsShortAndUnwritableCuts) {
        },
        0, nothing, 0, "", false, {{"MUS04", r13r14}}},
       {"image cut off after track 99", none, 688 + 100 * 18 * 272 + 5, nothing, 2,
-       "ADPCM: only 44800 of 65500 bytes could be read\n", false, {}},
+       "ADPCM: only 44800 of 65500 bytes could be read: the file ends before track 100\n", false, {}},
+      {"counts that never end a walk ahead of BIOS's first sector",
+       [](DiskSpec* d) {
+         std::vector<d88test::SectorSpec> fillers(70000);
+         for (d88test::SectorSpec& filler : fillers) {
+           filler.sectorCount = 1;
+           filler.defaultData = false;
+         }
+         fillers[0].sectorCount = 2;
+         auto& sectors = d->tracks[2].sectors;
+         sectors.insert(sectors.begin(), fillers.begin(), fillers.end());
+       },
+       0, nothing, 2,
+       "BIOS: only 0 of 4088 bytes could be read: track 2 has no sector C1 H0 R9 N1\n", false,
+       {}},
       {"a directory named CSM", none, 0,
        [](const TempDir& dir) { mkdir(dir.File("CSM").c_str(), 0755); }, 2,
        "CSM: cannot write file: ", true, {}},

@@ -38,21 +38,28 @@ std::vector<uint8_t> SampleCutAt(int64_t length) {
   return bytes;
 }
 
-std::string Short(const char* name, int got, int length) {
+std::string Short(const char* name, int got, int length, const std::string& reason) {
   return std::string(name) + ": only " + std::to_string(got) + " of " +
-         std::to_string(length) + " bytes could be read\n";
+         std::to_string(length) + " bytes could be read: " + reason + "\n";
 }
 
-// The six files of track 79 read nothing when the track is absent, and
-// ADPCM, which runs through tracks 12 to 140, stops after track 78.
-const std::string kTrack79Missing = Short("MUS02", 0, 512) + Short("MUS03", 0, 768) +
-                                    Short("MUS04", 0, 512) + Short("MUS05", 0, 512) +
-                                    Short("MUS11", 0, 1280) + Short("MUS12", 0, 768) +
-                                    Short("ADPCM", 256 + 66 * 512, 65500);
+// The six files of track 79 read nothing when the track cannot be read,
+// and ADPCM, which runs through tracks 12 to 140, stops after track 78;
+// |fault| is what keeps track 79 from being read.
+std::string Track79Missing(const std::string& fault) {
+  return Short("MUS02", 0, 512, fault) + Short("MUS03", 0, 768, fault) +
+         Short("MUS04", 0, 512, fault) + Short("MUS05", 0, 512, fault) +
+         Short("MUS11", 0, 1280, fault) + Short("MUS12", 0, 768, fault) +
+         Short("ADPCM", 256 + 66 * 512, 65500, fault);
+}
 
+// Every cut reads nothing: its first track is absent.
 std::string AllMissing() {
   std::string lines;
-  for (const d88test::ExpectedCut& cut : d88test::kCuts) lines += Short(cut.name, 0, cut.length);
+  for (const d88test::ExpectedCut& cut : d88test::kCuts) {
+    lines += Short(cut.name, 0, cut.length,
+                   "track " + std::to_string(2 * cut.c + cut.h) + " is absent");
+  }
   return lines;
 }
 
@@ -67,19 +74,19 @@ struct Row {
 std::vector<Row> Rows() {
   return {
       {"track entry 0", [] { return Sample([](DiskSpec* d) { d->trackEntries[79] = 0; }); },
-       2, kTrack79Missing, "disk 0: 159 tracks present"},
+       2, Track79Missing("track 79 is absent"), "disk 0: 159 tracks present"},
       {"track entry equal to the disk size",
        [] { return Sample([](DiskSpec* d) { d->trackEntries[79] = kSampleSize; }); }, 2,
-       kTrack79Missing,
+       Track79Missing("the file ends before track 79"),
        "warning: disk 0, track 79: the file ends before the first sector header"},
       {"track entry above the disk size",
        [] { return Sample([](DiskSpec* d) { d->trackEntries[79] = kSampleSize + 1; }); }, 2,
-       kTrack79Missing,
+       Track79Missing("track 79 is absent"),
        "warning: disk 0, track 79: table entry 784049 is beyond the disk size 784048: the "
        "track is not read"},
       {"negative track entry",
        [] { return Sample([](DiskSpec* d) { d->trackEntries[79] = -100; }); }, 2,
-       kTrack79Missing,
+       Track79Missing("track 79 starts before the start of the file"),
        "warning: disk 0, track 79: table entry 4294967196 is 2^31 or more: reads take it as "
        "-100"},
       {"disk size 0", [] { return Sample([](DiskSpec* d) { d->sizeField = 0; }); }, 2,
@@ -102,7 +109,7 @@ std::vector<Row> Rows() {
        0, "", "warning: disk 63: the file goes on after it, but only 64 disks are read"},
       {"sector count 0",
        [] { return Sample([](DiskSpec* d) { d->tracks[2].sectors[0].sectorCount = 0; }); }, 2,
-       Short("BIOS", 0, 4088),
+       Short("BIOS", 0, 4088, "track 2 is empty: its first header has a sector count of 0"),
        "warning: disk 0, track 2, sector 1 (C1 H0 R1 N1): sector count 0: the track reads as "
        "empty"},
       {"sector count 65535",
@@ -114,11 +121,26 @@ std::vector<Row> Rows() {
        0, "",
        "warning: disk 0, track 79, sector 19 (C40 H0 R1 N1): sector count 18 differs from "
        "65535 in the first header"},
+      {"sector count 0 in a later header",
+       [] { return Sample([](DiskSpec* d) { d->tracks[74].sectors[3].sectorCount = 0; }); },
+       2,
+       Short("MUS00", 0, 994,
+             "track 74 ends at its header 4, which has a sector count of 0, before sector "
+             "C37 H0 R9 N1") +
+           Short("MUS06", 762, 1382,
+                 "track 74 ends at its header 4, which has a sector count of 0, before sector "
+                 "C37 H0 R4 N1") +
+           Short("ADPCM", 256 + 61 * 512, 65500,
+                 "track 74 ends at its header 4, which has a sector count of 0, before sector "
+                 "C37 H0 R17 N1"),
+       "warning: disk 0, track 74, sector 4 (C37 H0 R4 N1): sector count 0 differs from 18 "
+       "in the first header"},
       {"sector count varying within a track",
        [] { return Sample([](DiskSpec* d) { d->tracks[74].sectors[1].sectorCount = 2; }); },
        2,
-       Short("MUS00", 0, 994) + Short("MUS06", 506, 1382) +
-           Short("ADPCM", 256 + 61 * 512, 65500),
+       Short("MUS00", 0, 994, "track 74 has no sector C37 H0 R9 N1") +
+           Short("MUS06", 506, 1382, "track 74 has no sector C37 H0 R3 N1") +
+           Short("ADPCM", 256 + 61 * 512, 65500, "track 74 has no sector C37 H0 R17 N1"),
        "warning: disk 0, track 74, sector 2 (C37 H0 R2 N1): sector count 2 differs from 18 "
        "in the first header"},
       {"data size 0",
@@ -128,13 +150,20 @@ std::vector<Row> Rows() {
            d->tracks[18].sectors[4].data.clear();
          });
        },
-       2, Short("CSM", 1018, 3308),
+       2, Short("CSM", 1018, 3308, "sector C9 H0 R5 N1 of track 18 holds 0 bytes, 256 wanted"),
        "warning: disk 0, track 18, sector 5 (C9 H0 R5 N1): data size 0, not 256 (128 << N)"},
       {"data size 65535",
        [] {
          return Sample([](DiskSpec* d) { d->tracks[18].sectors[4].dataSizeField = 65535; });
        },
-       2, Short("CSM", 1274, 3308) + Short("ADPCM", 256 + 5 * 512, 65500),
+       2,
+       // The walk passes 65,535 bytes over R 5 and reads sector data as headers.
+       Short("CSM", 1274, 3308,
+             "track 18 ends at its header 20, which has a sector count of 0, before sector "
+             "C9 H0 R6 N1") +
+           Short("ADPCM", 256 + 5 * 512, 65500,
+                 "track 18 ends at its header 20, which has a sector count of 0, before "
+                 "sector C9 H0 R17 N1"),
        "warning: disk 0, track 18, sector 5 (C9 H0 R5 N1): data size 65535, not 256 (128 << "
        "N)"},
       {"data size past the end of the file",
@@ -148,12 +177,12 @@ std::vector<Row> Rows() {
        "no disk image found\n", ""},
       {"file cut inside a sector header",
        [] { return SampleCutAt(SectorHeaderAt(140, 16) + 8); }, 2,
-       Short("ADPCM", 65280, 65500),
+       Short("ADPCM", 65280, 65500, "the file ends inside track 140 before sector C70 H0 R17 N1"),
        "warning: disk 0, track 140, sector 17: the file ends inside the track: 16 of 18 "
        "sectors are there"},
       {"file cut inside sector data",
        [] { return SampleCutAt(SectorHeaderAt(140, 16) + 16 + 100); }, 2,
-       Short("ADPCM", 65280, 65500),
+       Short("ADPCM", 65280, 65500, "the file ends inside sector C70 H0 R17 N1 of track 140"),
        "warning: disk 0, track 140, sector 17 (C70 H0 R17 N1): the file ends inside its data: "
        "100 of 256 bytes are there"},
       {"the same C/H/R/N twice on a track",
