@@ -5,6 +5,8 @@
 #include <iterator>
 #include <string>
 
+#include "extractor/output_file.h"
+
 d88::D88Image g_image;
 uint8_t g_cutBuffer[kCutBufferSize];
 std::FILE* g_outFile = nullptr;
@@ -166,15 +168,16 @@ bool CutFile(const char* name, int32_t track, int32_t cylinder, int32_t head,
   // A run that read nothing leaves a file of that name as it was.
   if (usable == 0) return false;
 
+  const char* refusal = RefusalToReplace(name);
+  if (refusal != nullptr) {
+    FlushProgress();
+    std::fprintf(stderr, "%s: cannot write file: %s\n", name, refusal);
+    return false;
+  }
   errno = 0;
-  g_outFile = std::fopen(name, "wb");
-  if (g_outFile == nullptr) return ReportWriteFailure(name);
-  const bool written =
-      std::fwrite(g_cutBuffer + skip, 1, usable, g_outFile) ==
-      static_cast<size_t>(usable);
-  const bool closed = std::fclose(g_outFile) == 0;
-  g_outFile = nullptr;
-  if (!written || !closed) return ReportWriteFailure(name);
+  if (!ReplaceFile(name, g_cutBuffer + skip, static_cast<size_t>(usable), &g_outFile)) {
+    return ReportWriteFailure(name);
+  }
   return usable == length;
 }
 

@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "extractor/cut_list.h"
+#include "extractor/output_file.h"
 
 namespace {
 
@@ -36,6 +38,9 @@ bool TerminalShowsUtf8(int fd) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write fails with EFBIG, reported like any
+  // other write error, instead of ending the run.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc != 2) {
     std::fprintf(stderr, "Usage: %s [d88file]\n",
                  argc > 0 && argv[0] != nullptr ? argv[0] : "d88cut");
@@ -48,6 +53,7 @@ int main(int argc, char** argv) {
                stderr);
     return 1;
   }
+  NoteImageFile(path);
   if (!g_image.SelectDisk(0)) {
     std::fprintf(stderr, "%s: no disk image found\n", path);
     return 1;

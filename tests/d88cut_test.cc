@@ -1,6 +1,7 @@
 // d88cut run as a user runs it: through its real binary, in a fresh
 // directory, with standard output and standard error read through pipes.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,138 @@ TEST(D88cutTest, ReportsShortAndUnwritableCuts) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+bool IsRegularFile(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Each file is written to a temporary file and renamed over its name, so a
+// file is replaced whole or left as it was; what is not a plain file of the
+// cut, or is the image itself, is left alone.
+TEST(D88cutTest, ReplacesEachFileWholeOrLeavesItAlone) {
+  const std::vector<uint8_t> sample = d88test::BuildDisk(d88test::SampleDisk());
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  struct Case {
+    const char* name;
+    const char* image;  // its name in the directory of the run
+    // Sets up the directory of the run and one elsewhere.
+    std::function<void(const TempDir& cwd, const TempDir& elsewhere)> prepare;
+    long long fileSizeLimit;
+    int status;
+    std::string err;
+    // Checks what is left, after every cut has been checked as whole or
+    // reported.
+    std::function<void(const TempDir& cwd, const TempDir& elsewhere)> check;
+  };
+  const auto noCheck = [](const TempDir&, const TempDir&) {};
+  const std::string tooLarge = ": cannot write file: File too large\n";
+  const Case cases[] = {
+      {"a symlink to a file elsewhere", "disk.d88",
+       [&](const TempDir& cwd, const TempDir& elsewhere) {
+         ASSERT_TRUE(d88test::WriteFile(elsewhere.File("target"), old));
+         ASSERT_EQ(symlink(elsewhere.File("target").c_str(), cwd.File("BIOS").c_str()), 0);
+       },
+       -1, 0, "",
+       [&](const TempDir& cwd, const TempDir& elsewhere) {
+         EXPECT_EQ(ReadFile(elsewhere.File("target")), old);
+         EXPECT_TRUE(IsRegularFile(cwd.File("BIOS")));
+       }},
+      {"a dangling symlink", "disk.d88",
+       [&](const TempDir& cwd, const TempDir& elsewhere) {
+         ASSERT_EQ(symlink(elsewhere.File("nothing").c_str(), cwd.File("MUS01").c_str()), 0);
+       },
+       -1, 0, "",
+       [&](const TempDir& cwd, const TempDir& elsewhere) {
+         EXPECT_TRUE(elsewhere.List().empty());
+         EXPECT_TRUE(IsRegularFile(cwd.File("MUS01")));
+       }},
+      {"the image named BIOS and a link FMDRV to it", "BIOS",
+       [&](const TempDir& cwd, const TempDir&) {
+         ASSERT_EQ(symlink("BIOS", cwd.File("FMDRV").c_str()), 0);
+       },
+       -1, 2,
+       "BIOS: cannot write file: it is the image being read\n"
+       "FMDRV: cannot write file: it is the image being read\n",
+       [&](const TempDir& cwd, const TempDir&) { EXPECT_EQ(ReadFile(cwd.File("BIOS")), sample); }},
+      {"a FIFO named CSM", "disk.d88",
+       [&](const TempDir& cwd, const TempDir&) {
+         ASSERT_EQ(mkfifo(cwd.File("CSM").c_str(), 0644), 0);
+       },
+       -1, 2, "CSM: cannot write file: not a regular file\n", noCheck},
+      {"a file-size limit of 3 KiB", "disk.d88",
+       [&](const TempDir& cwd, const TempDir&) {
+         for (const char* name : {"BIOS", "FMDRV", "ADPCM"}) {
+           ASSERT_TRUE(d88test::WriteFile(cwd.File(name), old));
+         }
+       },
+       3072, 2,
+       "BIOS" + tooLarge + "FMDRV" + tooLarge + "FMDRV2" + tooLarge + "CSM" + tooLarge +
+           "ADPCM" + tooLarge,
+       [&](const TempDir& cwd, const TempDir&) {
+         for (const char* name : {"BIOS", "FMDRV", "ADPCM"}) {
+           EXPECT_EQ(ReadFile(cwd.File(name)), old) << name;
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir cwd;
+    TempDir elsewhere;
+    ASSERT_TRUE(d88test::WriteFile(cwd.File(c.image), sample));
+    c.prepare(cwd, elsewhere);
+    const std::vector<std::string> before = cwd.List();
+    d88test::RunOptions options;
+    options.fileSizeLimit = c.fileSizeLimit;
+    const RunResult run = RunProgram({D88CUT_PATH, c.image}, cwd.path(), options);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, ProgressLines());
+    EXPECT_EQ(run.err, c.err);
+    for (const ExpectedCut& cut : kCuts) {
+      if (run.err.find(std::string(cut.name) + ": ") == std::string::npos) {
+        ExpectCut(cut, ReadFile(cwd.File(cut.name)));
+      }
+    }
+    c.check(cwd, elsewhere);
+    // No temporary file is left: the directory holds what it held and the
+    // files that were cut.
+    std::vector<std::string> expected = before;
+    for (const ExpectedCut& cut : kCuts) {
+      if (run.err.find(std::string(cut.name) + ": ") == std::string::npos) {
+        expected.push_back(cut.name);
+      }
+    }
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    EXPECT_EQ(cwd.List(), expected);
+  }
+}
+
+// A directory that cannot be written to: nothing is created in it. Root
+// writes anywhere, so the case needs another user.
+TEST(D88cutTest, ReadOnlyDirectoryGetsNoFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root can write to a read-only directory";
+  TempDir images;
+  ASSERT_TRUE(d88test::WriteFile(images.File("disk.d88"),
+                                 d88test::BuildDisk(d88test::SampleDisk())));
+  TempDir cwd;
+  ASSERT_EQ(chmod(cwd.path().c_str(), 0555), 0);
+  const RunResult run = RunProgram({D88CUT_PATH, images.File("disk.d88")}, cwd.path());
+  ASSERT_EQ(chmod(cwd.path().c_str(), 0755), 0);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, ProgressLines());
+  std::string err;
+  for (const ExpectedCut& cut : kCuts) {
+    err += std::string(cut.name) + ": cannot write file: Permission denied\n";
+  }
+  EXPECT_EQ(run.err, err);
+  EXPECT_TRUE(cwd.List().empty());
 }
 
 }  // namespace
