@@ -186,6 +186,152 @@ TEST_F(D88infoTest, WarnsOfEachAnomaly) {
   EXPECT_EQ(clean.out.find("warning"), std::string::npos) << clean.out;
 }
 
+// Shapes of real images that a listing must show as reads see them.
+TEST_F(D88infoTest, ShowsRealShapesAsReadsSeeThem) {
+  // A blank formatted disk: tracks 80-83 hold one header with a count of 0.
+  const auto blankTail = [](DiskSpec* d) {
+    for (int t = 80; t < 84; ++t) {
+      d88test::TrackSpec track;
+      track.index = t;
+      track.sectors.resize(1);
+      track.sectors[0].sectorCount = 0;
+      track.sectors[0].r = 0;
+      track.sectors[0].n = 0;
+      track.sectors[0].defaultData = false;
+      d->tracks.push_back(track);
+    }
+  };
+  struct Case {
+    const char* name;
+    std::function<std::vector<uint8_t>()> image;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> lines;   // each a whole line of the output
+    std::vector<std::string> absent;  // parts no line may hold
+  };
+  const Case cases[] = {
+      {"blank tracks with a count of 0",
+       [&] {
+         DiskSpec disk = PlainDisk(80, 16);
+         disk.mediaType = 0x00;
+         blankTail(&disk);
+         return BuildDisk(disk);
+       },
+       {}, 0,
+       {"  track  80 at 0x000552b0: empty (sector count 0 in its first header)",
+        "warning: disk 0, track 80, sector 1 (C0 H0 R0 N0): sector count 0: the track reads "
+        "as empty",
+        "  track  83 at 0x000552e0: empty (sector count 0 in its first header)",
+        "disk 0: layout: 40 cylinders x 2 heads, 16 x 256-byte sectors, double density"},
+       {"R0,0", "differs"}},
+      {"blank tracks ending disk 0 of two",
+       [&] {
+         DiskSpec first = PlainDisk(4, 2);
+         blankTail(&first);
+         return BuildImage({first, PlainDisk(2, 2)});
+       },
+       {}, 0,
+       {"  track  83 at 0x00000b60: empty (sector count 0 in its first header)",
+        "disk 1: 2 tracks present"},
+       {"R0,0", "past the end of disk 0"}},
+      {"one empty track in full",
+       [&] {
+         DiskSpec disk = PlainDisk(80, 16);
+         blankTail(&disk);
+         return BuildDisk(disk);
+       },
+       {"--track", "81"}, 0,
+       {"track 81 at 0x000552c0: empty (sector count 0 in its first header)",
+        "       1    0    0    0    0      0     0x00     0x00    0x00      0  0x000552d0",
+        "warning: disk 0, track 81, sector 1 (C0 H0 R0 N0): sector count 0: the track reads "
+        "as empty"},
+       {"       2 "}},
+      {"a raw dump, no D88 file",
+       [] { return std::vector<uint8_t>(327680, 0xE5); }, {}, 1,
+       {"disk.d88: 327680 bytes, 1 disk",
+        "disk.d88 does not look like a D88 image: the size field of its first disk header, "
+        "3857049061, is beyond the file's 327680 bytes, and no track entry leads to a sector "
+        "header"},
+       {"  track ", "warning"}},
+      {"2HD tracks under the 2D media byte",
+       [] {
+         DiskSpec disk = PlainDisk(4, 8, 3);
+         disk.mediaType = 0x00;
+         return BuildDisk(disk);
+       },
+       {}, 0,
+       {"disk 0: layout: 2 cylinders x 2 heads, 8 x 1024-byte sectors, double density",
+        "warning: disk 0: the layout cannot be of media 2D (0x00): track 0 holds 8 x 1024 "
+        "bytes, more than the 6250 a 2D or 2DD track can hold; it fits 2HD"},
+       {}},
+      {"head-1 sectors under the 1D media byte",
+       [] {
+         DiskSpec disk = PlainDisk(4, 16);
+         disk.mediaType = 0x30;
+         return BuildDisk(disk);
+       },
+       {}, 0,
+       {"warning: disk 0: the layout cannot be of media 1D (0x30): track 1 holds head-1 "
+        "sectors, and 1D disks have one side; it fits 2D"},
+       {}},
+      {"80 cylinders under the 2D media byte",
+       [] {
+         DiskSpec disk = PlainDisk(160, 1);
+         disk.mediaType = 0x00;
+         return BuildDisk(disk);
+       },
+       {}, 0,
+       {"disk 0: layout: 80 cylinders x 2 heads, 1 x 256-byte sectors, double density",
+        "warning: disk 0: the layout cannot be of media 2D (0x00): its sectors name 80 "
+        "cylinders, more than the 40 of 2D disks; it fits 2DD"},
+       {}},
+      {"a track that starts inside another",
+       [] {
+         DiskSpec disk = PlainDisk(2, 2);
+         disk.trackEntries[1] = 688 + 272;
+         return BuildDisk(disk);
+       },
+       {}, 0,
+       {"warning: disk 0, track 1: the track (0x000003c0-0x000005e0) overlaps track 0 "
+        "(0x000002b0-0x000004d0) in the file"},
+       {}},
+      {"a track of exactly 1024 sectors",
+       [] {
+         DiskSpec disk;
+         disk.tracks.push_back(d88test::PlainTrack(0, 0, 0, 1, 1024, 0));
+         return BuildDisk(disk);
+       },
+       {}, 0, {}, {"more than 1024"}},
+      {"a track of 1025 sectors",
+       [] {
+         DiskSpec disk;
+         disk.tracks.push_back(d88test::PlainTrack(0, 0, 0, 1, 1025, 0));
+         return BuildDisk(disk);
+       },
+       {}, 0,
+       {"warning: disk 0, track 0: more than 1024 sector headers: the listing stops"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult run = Run(c.image(), c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, "");
+    const std::string out = "\n" + run.out;
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(out.find("\n" + line + "\n"), std::string::npos) << line << "\n"
+                                                               << run.out.substr(0, 3000);
+    }
+    for (const std::string& part : c.absent) {
+      EXPECT_EQ(run.out.find(part), std::string::npos) << part << "\n"
+                                                       << run.out.substr(0, 3000);
+    }
+  }
+  // The listing says what 1024 sectors are, not more.
+  DiskSpec full;
+  full.tracks.push_back(d88test::PlainTrack(0, 0, 0, 1, 1024, 0));
+  EXPECT_NE(Run(BuildDisk(full), {}).out.find(": 1024 sectors, "), std::string::npos);
+}
+
 TEST_F(D88infoTest, RejectsBadCommandLinesAndUnreadableFiles) {
   ASSERT_TRUE(d88test::WriteFile(dir.File("short.d88"), std::vector<uint8_t>(687, 0)));
   ASSERT_TRUE(d88test::WriteFile(dir.File("disk.d88"), BuildDisk(TwoByTwo("TWO"))));
@@ -263,7 +409,8 @@ TEST(D88infoRealImagesTest, ShowsTheirDisksAndTheirFaults) {
         "\"by_github_ORYZAP\"\n",
         "warning: disk 0: the name field has no NUL: its 17th byte is 0x41",
         "disk 0: 80 tracks present\n",
-        "  track  79 at 0x000541b0: 16 sectors, C39 H1 R1-16 N1\n"},
+        "  track  79 at 0x000541b0: 16 sectors, C39 H1 R1-16 N1\n",
+        "disk 0: layout: 40 cylinders x 2 heads, 16 x 256-byte sectors, double density\n"},
        1},
       {"SOS_TEST.d88",
        {"name \"\"\n", "disk 0: 80 tracks present\n",
@@ -274,7 +421,9 @@ TEST(D88infoRealImagesTest, ShowsTheirDisksAndTheirFaults) {
         "disk 0: 80 tracks present\n",
         "  track  79 at 0x000541b0: 1 sector, C39 H1 R1 N1\n"
         "warning: disk 0, track 79, sector 2: the file ends inside the track: 1 of 16 "
-        "sectors are there\n"},
+        "sectors are there\n",
+        "disk 0: layout: 40 cylinders x 2 heads, 16 x 256-byte sectors on 79 of 80 tracks, "
+        "double density\n"},
        1},
   };
   for (const Case& c : cases) {
