@@ -70,6 +70,10 @@ class SampleWriter : public ReportWriter {
   void Track(const TrackFacts& track) override {
     if (tracks_++ < 4) text_->Track(track);
   }
+  void Data(const TrackFacts& track, int position, const uint8_t* bytes,
+            int32_t length) override {
+    text_->Data(track, position, bytes, length);
+  }
   void Warn(const Warning& warning) override {
     if (warned_[static_cast<int>(warning.kind)]++ < 2) text_->Warn(warning);
   }

@@ -6,6 +6,7 @@
 // usage error, a file that cannot be read as an image or does not look like
 // one, or a report that cannot be written.
 
+#include <getopt.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -17,6 +18,9 @@
 #include "d88/d88_image.h"
 #include "inspector/report_scan.h"
 #include "inspector/text_writer.h"
+#ifdef D88_HAVE_JSON
+#include "inspector/json_writer.h"
+#endif
 
 #ifndef D88_VERSION
 #define D88_VERSION "unknown"
@@ -24,16 +28,21 @@
 
 namespace {
 
-const char kUsage[] = "usage: d88info [--disk N] [--track T] IMAGE\n";
+const char kUsage[] =
+    "usage: d88info [--disk N] [--track T [--dump] [--sector K]] [--json] IMAGE\n";
 
 const char kHelp[] =
     "Shows what a D88 floppy-disk image file holds.\n"
     "\n"
     "  d88info IMAGE              every disk, with one line per present track\n"
-    "  d88info --disk N IMAGE     disk N only (counted from 0)\n"
-    "  d88info --track T IMAGE    each sector header of track T of disk 0,\n"
+    "  -d, --disk N               disk N only (counted from 0)\n"
+    "  -t, --track T              each sector header of track T of disk 0,\n"
     "                             or of the disk given with --disk\n"
-    "  d88info --help | --version\n"
+    "      --dump                 with --track: each sector's data in hex\n"
+    "      --sector K             with --track: the data of its K-th sector only\n"
+    "      --json                 the whole report as one JSON document\n"
+    "  -h, --help                 this text\n"
+    "  -V, --version              the version\n"
     "\n"
     "Anomalies are shown as lines that begin with \"warning: \".\n"
     "Exit status: 0 when the image could be read, 1 otherwise.\n";
@@ -78,36 +87,86 @@ int Show(const std::string& text) {
   return 0;
 }
 
+enum LongOnly { kDump = 256, kSector, kJson };
+
+const option kOptions[] = {
+    {"disk", required_argument, nullptr, 'd'},
+    {"track", required_argument, nullptr, 't'},
+    {"dump", no_argument, nullptr, kDump},
+    {"sector", required_argument, nullptr, kSector},
+    {"json", no_argument, nullptr, kJson},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The option that getopt_long could not take, as the user wrote it.
+std::string OffendingOption(char** argv) {
+  if (optopt > 0 && optopt < 256) return std::string("-") + static_cast<char>(optopt);
+  return argv[optind - 1];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ReportOptions options;
-  const char* path = nullptr;
   const char* diskText = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") return Show(std::string(kUsage) + kHelp);
-    if (arg == "--version") return Show(std::string("d88info ") + D88_VERSION + "\n");
-    if (arg == "--disk" || arg == "--track") {
-      if (i + 1 >= argc) return UsageError("%s needs a number", argv[i]);
-      const char* value = argv[++i];
-      if (arg == "--disk") {
-        if (!ParseIndex(value, d88::kMaxDisks, &options.disk)) {
-          return UsageError("--disk takes a disk number from 0 to 63, not '%s'", value);
+  bool json = false;
+  opterr = 0;  // every message is d88info's own
+  for (;;) {
+    const int code = getopt_long(argc, argv, ":d:t:hV", kOptions, nullptr);
+    if (code == -1) break;
+    switch (code) {
+      case 'h':
+        return Show(std::string(kUsage) + kHelp);
+      case 'V':
+        return Show(std::string("d88info ") + D88_VERSION + "\n");
+      case 'd':
+        if (!ParseIndex(optarg, d88::kMaxDisks, &options.disk)) {
+          return UsageError("--disk takes a disk number from 0 to 63, not '%s'", optarg);
         }
-        diskText = value;
-      } else if (!ParseIndex(value, d88::kMaxTracks, &options.track)) {
-        return UsageError("--track takes a track index from 0 to 163, not '%s'", value);
-      }
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return UsageError("unknown option '%s'", argv[i]);
-    } else if (path != nullptr) {
-      return UsageError("one image at a time: '%s' is one too many", argv[i]);
-    } else {
-      path = argv[i];
+        diskText = optarg;
+        break;
+      case 't':
+        if (!ParseIndex(optarg, d88::kMaxTracks, &options.track)) {
+          return UsageError("--track takes a track index from 0 to 163, not '%s'", optarg);
+        }
+        break;
+      case kDump:
+        options.dump = true;
+        break;
+      case kSector:
+        if (!ParseIndex(optarg, kMaxListedSectors + 1, &options.sector) ||
+            options.sector == 0) {
+          return UsageError("--sector takes a sector position from 1 to 1024, not '%s'",
+                            optarg);
+        }
+        options.dump = true;
+        break;
+      case kJson:
+        json = true;
+        break;
+      case ':':
+        return UsageError("%s needs a number", argv[optind - 1]);
+      default:  // '?': not an option of d88info
+        return UsageError("unknown option '%s'", OffendingOption(argv).c_str());
     }
   }
-  if (path == nullptr) return UsageError("%s", "no image given");
+  if (optind >= argc) return UsageError("%s", "no image given");
+  if (optind + 1 < argc) {
+    return UsageError("one image at a time: '%s' is one too many", argv[optind + 1]);
+  }
+  const char* path = argv[optind];
+  if (options.dump && options.track < 0) {
+    return UsageError("%s", "--dump and --sector need --track");
+  }
+#ifndef D88_HAVE_JSON
+  if (json) {
+    std::fprintf(stderr, "d88info: --json is not available: this d88info was built "
+                         "without a JSON library\n");
+    return 1;
+  }
+#endif
   if (options.track >= 0 && options.disk < 0) options.disk = 0;
 
   struct stat info;
@@ -126,9 +185,17 @@ int main(int argc, char** argv) {
                  diskText, image.GetDiskCount(), image.GetDiskCount() == 1 ? "" : "s");
     return 1;
   }
+  const int64_t size = static_cast<int64_t>(info.st_size);
+#ifdef D88_HAVE_JSON
+  if (json) {
+    JsonWriter writer(stdout);
+    const ScanResult result = ScanImage(image, path, size, options, &writer);
+    if (writer.error() != 0) return WriteError(writer.error());
+    return result.notD88 ? 1 : 0;
+  }
+#endif
   TextWriter writer(stdout);
-  const ScanResult result =
-      ScanImage(image, path, static_cast<int64_t>(info.st_size), options, &writer);
+  const ScanResult result = ScanImage(image, path, size, options, &writer);
   if (writer.error() != 0) return WriteError(writer.error());
   return result.notD88 ? 1 : 0;
 }

@@ -163,6 +163,35 @@ std::string DescribeIds(const SectorHeader* s, int n) {
   return text + Format(" N%d", s[0].sizeCode);
 }
 
+std::string SectorId(const SectorHeader& s) {
+  return Format("C%d H%d R%d N%d", s.cylinder, s.head, s.record, s.sizeCode);
+}
+
+std::string HexDump(int64_t offset, const uint8_t* bytes, int32_t length) {
+  std::string text;
+  for (int32_t at = 0; at < length; at += 16) {
+    char line[96];
+    int used = std::snprintf(line, sizeof(line), "%08llx ",
+                             static_cast<unsigned long long>(offset + at));
+    for (int k = 0; k < 16; ++k) {
+      if (k == 8) line[used++] = ' ';
+      if (at + k < length) {
+        used += std::snprintf(line + used, sizeof(line) - used, " %02x", bytes[at + k]);
+      } else {
+        used += std::snprintf(line + used, sizeof(line) - used, "   ");
+      }
+    }
+    used += std::snprintf(line + used, sizeof(line) - used, "  |");
+    for (int k = 0; k < 16 && at + k < length; ++k) {
+      const uint8_t byte = bytes[at + k];
+      line[used++] = byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
+    }
+    text.append(line, used);
+    text += "|\n";
+  }
+  return text;
+}
+
 std::string DescribeLayout(const LayoutFacts& layout) {
   if (layout.tracks == 0) return "no sectors";
   std::string text = Plural(layout.cylinders, "cylinder", "cylinders") + " x " +
@@ -186,10 +215,7 @@ std::string WarningPlace(const Warning& w) {
   std::string place = Format("disk %d", w.disk);
   if (w.track >= 0) place += Format(", track %d", w.track);
   if (w.sector > 0) place += Format(", sector %d", w.sector);
-  if (w.header != nullptr) {
-    place += Format(" (C%d H%d R%d N%d)", w.header->cylinder, w.header->head,
-                    w.header->record, w.header->sizeCode);
-  }
+  if (w.header != nullptr) place += " (" + SectorId(*w.header) + ")";
   return place;
 }
 

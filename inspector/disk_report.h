@@ -34,6 +34,14 @@ std::string NegativeSizeNote(const DiskFacts& disk);
 // each C/H/R/N otherwise.
 std::string DescribeIds(const d88::SectorHeader* sectors, int count);
 
+// A sector's address, "C0 H0 R1 N1".
+std::string SectorId(const d88::SectorHeader& sector);
+
+// |length| bytes at |bytes|, which lie at file offset |offset|, in lines of
+// 16: the offset of the line's first byte, the bytes in hex in two groups
+// of eight and as ASCII between bars, "." for what is not printable.
+std::string HexDump(int64_t offset, const uint8_t* bytes, int32_t length);
+
 // The layout summary of a disk, "40 cylinders x 2 heads, 16 x 256-byte
 // sectors, double density".
 std::string DescribeLayout(const LayoutFacts& layout);

@@ -148,9 +148,11 @@ class LayoutTally {
 
 class Scanner {
  public:
-  Scanner(D88Image& image, int64_t fileSize, ReportWriter* writer)
+  Scanner(D88Image& image, int64_t fileSize, const ReportOptions& options,
+          ReportWriter* writer)
       : image_(image),
         fileSize_(fileSize),
+        options_(options),
         writer_(writer),
         sectors_(new SectorHeader[kMaxListedSectors + 1]) {
     ids_.reserve(kMaxListedSectors);
@@ -158,7 +160,7 @@ class Scanner {
 
   int warnings() const { return warnings_; }
 
-  void Disk(int index, const ReportOptions& options);
+  void Disk(int index);
 
  private:
   // A warning of kind |kind|, with no numbers yet.
@@ -187,9 +189,11 @@ class Scanner {
   void Track(int disk, int track, bool detail);
   void SectorWarnings(int disk, int track, int n);
   void OverlapWarnings(int disk, int track, int64_t start, int64_t end);
+  void DumpData(const TrackFacts& facts);
 
   D88Image& image_;
   const int64_t fileSize_;
+  const ReportOptions options_;
   ReportWriter* writer_;
   // The listed headers of the track at hand; the listing fills them.
   std::unique_ptr<SectorHeader[]> sectors_;
@@ -205,7 +209,7 @@ class Scanner {
   int warnings_ = 0;
 };
 
-void Scanner::Disk(int index, const ReportOptions& options) {
+void Scanner::Disk(int index) {
   uint8_t header[d88::kDiskHeaderSize];
   if (!image_.ReadDiskHeader(index, header) || !image_.SelectDisk(index)) {
     Warn(At(Anomaly::kHeaderUnreadable, index));
@@ -225,8 +229,8 @@ void Scanner::Disk(int index, const ReportOptions& options) {
   DiskWarnings(index, header);
   if (writer_->Failed()) return;
 
-  if (options.track >= 0) {
-    Track(index, options.track, true);
+  if (options_.track >= 0) {
+    Track(index, options_.track, true);
     writer_->EndDisk(index);
     return;
   }
@@ -306,6 +310,7 @@ void Scanner::Track(int disk, int track, bool detail) {
   facts.state = empty ? TrackState::kEmpty : TrackState::kListed;
   facts.count = empty ? 1 : n;
   writer_->Track(facts);
+  if (detail && options_.dump) DumpData(facts);
 
   if (entry >= kReadsNegative) {
     Warning w = At(Anomaly::kEntryNegative, disk, track);
@@ -342,6 +347,18 @@ void Scanner::Track(int disk, int track, bool detail) {
     OverlapWarnings(disk, track, facts.offset, end);
     layout_.Add(track, s, n);
   }
+}
+
+void Scanner::DumpData(const TrackFacts& facts) {
+  std::vector<uint8_t> data;
+  for (int k = 1; k <= facts.count; ++k) {
+    if (options_.sector != 0 && options_.sector != k) continue;
+    const SectorHeader& s = facts.sectors[k - 1];
+    data.resize(s.dataSize);
+    const int32_t got = image_.ReadFileBytes(s.dataOffset, data.data(), s.dataSize);
+    writer_->Data(facts, k, data.data(), got);
+  }
+  if (options_.sector > facts.count) writer_->Data(facts, options_.sector, nullptr, 0);
 }
 
 void Scanner::SectorWarnings(int disk, int track, int n) {
@@ -450,9 +467,9 @@ ScanResult ScanImage(D88Image& image, const char* path, int64_t fileSize,
     result.notD88 = true;
     return result;
   }
-  Scanner scanner(image, fileSize, writer);
+  Scanner scanner(image, fileSize, options, writer);
   for (int i = 0; i < file.diskCount && !writer->Failed(); ++i) {
-    if (options.disk < 0 || options.disk == i) scanner.Disk(i, options);
+    if (options.disk < 0 || options.disk == i) scanner.Disk(i);
   }
   writer->End();
   result.warnings = scanner.warnings();

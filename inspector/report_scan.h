@@ -21,8 +21,10 @@ constexpr int kMaxListedSectors = 1024;
 constexpr int kWarningsPerKind = 3;
 
 struct ReportOptions {
-  int disk = -1;   // -1: every disk
-  int track = -1;  // -1: the track list; otherwise this track's sectors
+  int disk = -1;      // -1: every disk
+  int track = -1;     // -1: the track list; otherwise this track's sectors
+  bool dump = false;  // with a track: each sector's data too
+  int sector = 0;     // with dump: only the sector at this position from 1
 };
 
 // Every anomaly the scan tells of. The numbers a and b of a Warning are
@@ -131,8 +133,9 @@ struct Warning {
 };
 
 // Receives what the scan finds, in order: File, then per disk Disk, its
-// disk warnings, TracksPresent, and per track Track with its warnings
-// (MoreLikeIt after the kWarningsPerKind of a kind), Layout last; End once.
+// disk warnings, TracksPresent, and per track Track (with Data when its
+// data are dumped) and its warnings (MoreLikeIt after the kWarningsPerKind
+// of a kind), Layout and its warning last, EndDisk; End once.
 // A file that is no D88 image gives File and NotD88 alone.
 class ReportWriter {
  public:
@@ -144,6 +147,11 @@ class ReportWriter {
   virtual void Disk(const DiskFacts& disk) = 0;
   virtual void TracksPresent(int disk, int count) = 0;
   virtual void Track(const TrackFacts& track) = 0;
+  // With ReportOptions::dump, after Track: the data of the sector at
+  // |position| (from 1) as the file holds it, |length| bytes at its data
+  // offset; |bytes| is null when the track lists no such position.
+  virtual void Data(const TrackFacts& track, int position, const uint8_t* bytes,
+                    int32_t length) = 0;
   virtual void Warn(const Warning& warning) = 0;
   virtual void MoreLikeIt(const Warning& last, int64_t more) = 0;
   virtual void Layout(const LayoutFacts& layout) = 0;

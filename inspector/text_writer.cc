@@ -1,7 +1,5 @@
 #include "inspector/text_writer.h"
 
-#include <cerrno>
-
 #include "inspector/disk_report.h"
 
 using d88::SectorHeader;
@@ -25,14 +23,6 @@ const char kTableHead[] =
 const char kEmptyTrack[] = "empty (sector count 0 in its first header)";
 
 }  // namespace
-
-void TextWriter::Write(const std::string& text) {
-  if (error_ != 0) return;
-  errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) {
-    error_ = errno != 0 ? errno : EIO;
-  }
-}
 
 void TextWriter::File(const FileFacts& file) {
   Write(std::string(file.path) + ": " + Number(file.size) + " bytes, " +
@@ -97,6 +87,20 @@ void TextWriter::Track(const TrackFacts& t) {
   Write(line_);
 }
 
+void TextWriter::Data(const TrackFacts& t, int position, const uint8_t* bytes,
+                      int32_t length) {
+  if (bytes == nullptr) {
+    Write("sector " + Number(position) + ": not on this track, which lists " +
+          Number(t.count) + (t.count == 1 ? " sector\n" : " sectors\n"));
+    return;
+  }
+  const SectorHeader& s = t.sectors[position - 1];
+  line_ = "sector " + Number(position) + " (" + SectorId(s) + "): " + Number(length) +
+          " of " + Number(s.dataSize) + " bytes at " + Hex(s.dataOffset) + "\n";
+  line_ += HexDump(s.dataOffset, bytes, length);
+  Write(line_);
+}
+
 void TextWriter::Warn(const Warning& w) {
   Write("warning: " + WarningPlace(w) + ": " + WarningText(w) + "\n");
 }
@@ -110,10 +114,4 @@ void TextWriter::MoreLikeIt(const Warning& last, int64_t more) {
 
 void TextWriter::Layout(const LayoutFacts& layout) {
   Write("disk " + Number(layout.disk) + ": layout: " + DescribeLayout(layout) + "\n");
-}
-
-void TextWriter::End() {
-  if (error_ != 0) return;
-  errno = 0;
-  if (std::fflush(out_) != 0) error_ = errno != 0 ? errno : EIO;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "inspector/checked_output.h"
 #include "inspector/report_scan.h"
 
 class TextWriter : public ReportWriter {
@@ -18,23 +19,23 @@ class TextWriter : public ReportWriter {
   void Disk(const DiskFacts& disk) override;
   void TracksPresent(int disk, int count) override;
   void Track(const TrackFacts& track) override;
+  void Data(const TrackFacts& track, int position, const uint8_t* bytes,
+            int32_t length) override;
   void Warn(const Warning& warning) override;
   void MoreLikeIt(const Warning& last, int64_t more) override;
   void Layout(const LayoutFacts& layout) override;
   void EndDisk(int) override {}
-  void End() override;
-  bool Failed() const override { return error_ != 0; }
+  void End() override { out_.Flush(); }
+  bool Failed() const override { return out_.error() != 0; }
 
   // The errno of the first write that failed, 0 when all went out.
-  int error() const { return error_; }
+  int error() const { return out_.error(); }
 
  private:
-  // Writes |text| as it is; after a failure nothing more is written.
-  void Write(const std::string& text);
+  void Write(const std::string& text) { out_.Write(text); }
 
-  std::FILE* out_;
+  CheckedOutput out_;
   std::string line_;
-  int error_ = 0;
 };
 
 #endif  // INSPECTOR_TEXT_WRITER_H_

@@ -15,6 +15,7 @@ namespace {
 
 using d88test::BuildDisk;
 using d88test::BuildImage;
+using d88test::CountOf;
 using d88test::DiskSpec;
 using d88test::PlainDisk;
 using d88test::RunResult;
@@ -335,7 +336,8 @@ TEST_F(D88infoTest, ShowsRealShapesAsReadsSeeThem) {
 TEST_F(D88infoTest, RejectsBadCommandLinesAndUnreadableFiles) {
   ASSERT_TRUE(d88test::WriteFile(dir.File("short.d88"), std::vector<uint8_t>(687, 0)));
   ASSERT_TRUE(d88test::WriteFile(dir.File("disk.d88"), BuildDisk(TwoByTwo("TWO"))));
-  const std::string usage = "usage: d88info [--disk N] [--track T] IMAGE\n";
+  const std::string usage =
+      "usage: d88info [--disk N] [--track T [--dump] [--sector K]] [--json] IMAGE\n";
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -345,6 +347,11 @@ TEST_F(D88infoTest, RejectsBadCommandLinesAndUnreadableFiles) {
       {{"disk.d88", "short.d88"}, "d88info: one image at a time: 'short.d88' is one too many\n" + usage},
       {{"--frobnicate", "disk.d88"}, "d88info: unknown option '--frobnicate'\n" + usage},
       {{"--disk"}, "d88info: --disk needs a number\n" + usage},
+      {{"disk.d88", "-t"}, "d88info: -t needs a number\n" + usage},
+      {{"-x.d88"}, "d88info: unknown option '-x'\n" + usage},
+      {{"--dump", "disk.d88"}, "d88info: --dump and --sector need --track\n" + usage},
+      {{"--track", "0", "--sector", "0", "disk.d88"},
+       "d88info: --sector takes a sector position from 1 to 1024, not '0'\n" + usage},
       {{"--disk", "-1", "disk.d88"},
        "d88info: --disk takes a disk number from 0 to 63, not '-1'\n" + usage},
       {{"--track", "164", "disk.d88"},
@@ -369,6 +376,82 @@ TEST_F(D88infoTest, RejectsBadCommandLinesAndUnreadableFiles) {
   const RunResult version = RunD88info({"--version"}, dir);
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.compare(0, 8, "d88info "), 0);
+}
+
+// The option forms of the GNU tools: long with a space or "=", short,
+// options after the image, and "--" before an image named like an option.
+TEST_F(D88infoTest, TakesEveryOptionForm) {
+  ASSERT_TRUE(d88test::WriteFile(dir.File("-x.d88"), BuildImage({TwoByTwo("A"), TwoByTwo("B")})));
+  const std::string disk1 = "disk 1: offset 0x000006f0, size 1776";
+  const std::string track1 = "track 1 at 0x00000bc0: 2 sectors\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string part;  // a part of the output
+  };
+  const Case cases[] = {
+      {{"--disk", "1", "--", "-x.d88"}, disk1},
+      {{"--disk=1", "--", "-x.d88"}, disk1},
+      {{"-d", "1", "--", "-x.d88"}, disk1},
+      {{"--", "-x.d88", "-d", "1"}, ""},  // after "--" all is names
+      {{"-d1", "--track", "1", "--", "-x.d88"}, track1},
+      {{"--disk", "1", "-t", "1", "./-x.d88"}, track1},
+      {{"./-x.d88", "--track=1", "-d", "1"}, track1},
+      {{"-h"}, "usage: d88info "},
+      {{"--help"}, "usage: d88info "},
+      {{"-V"}, "d88info 1.0.0\n"},
+      {{"--version"}, "d88info 1.0.0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1 % c.args.size()]);
+    const RunResult run = RunD88info(c.args, dir);
+    if (c.part.empty()) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err.compare(0, 37, "d88info: one image at a time: '-d' is"), 0) << run.err;
+      continue;
+    }
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(c.part), std::string::npos) << run.out;
+  }
+}
+
+// The data of a track's sectors in the layout of hexdump -C, each line at
+// the file offset of its first byte: the sample's sectors begin with their
+// C, H, R, N, then byte k is R x 16 + k.
+TEST_F(D88infoTest, DumpsSectorDataAtTheirFileOffsets) {
+  const std::vector<uint8_t> sample = BuildDisk(d88test::SampleDisk());
+  const RunResult one = Run(sample, {"--track", "0", "--sector", "1"});
+  EXPECT_EQ(one.status, 0);
+  const std::string dump =
+      "sector 1 (C0 H0 R1 N1): 256 of 256 bytes at 0x000002c0\n"
+      "000002c0  00 00 01 01 14 15 16 17  18 19 1a 1b 1c 1d 1e 1f  |................|\n"
+      "000002d0  20 21 22 23 24 25 26 27  28 29 2a 2b 2c 2d 2e 2f  | !\"#$%&'()*+,-./|\n";
+  EXPECT_NE(one.out.find(dump), std::string::npos) << one.out;
+  EXPECT_NE(one.out.find("000003b0  00 01 02 03 04 05 06 07  08 09 0a 0b 0c 0d 0e 0f  "
+                         "|................|\n"),
+            std::string::npos);
+  EXPECT_EQ(one.out.find("sector 2 ("), std::string::npos) << "only the sector asked for";
+
+  const RunResult all = Run(sample, {"--track", "159", "--dump"});
+  EXPECT_EQ(CountOf(all.out, "|\n"), 18u * 16) << "16 lines a sector";
+  EXPECT_NE(all.out.find("sector 18 (C79 H1 R18 N1): 256 of 256 bytes at 0x000bf5b0\n"
+                         "000bf5b0  4f 01 12 01 24 25 26 27  28 29 2a 2b 2c 2d 2e 2f  "
+                         "|O...$%&'()*+,-./|\n"),
+            std::string::npos);
+
+  // A sector cut off by the end of the file: what is there, a short line.
+  std::vector<uint8_t> cut = BuildDisk(TwoByTwo("TWO"));
+  cut.resize(cut.size() - 256 + 20);
+  const RunResult part = Run(cut, {"-t", "1", "--sector", "2"});
+  EXPECT_NE(part.out.find("sector 2 (C0 H1 R2 N1): 20 of 256 bytes at 0x000005f0\n"
+                          "000005f0  00 01 02 01 24 25 26 27  28 29 2a 2b 2c 2d 2e 2f  "
+                          "|....$%&'()*+,-./|\n"
+                          "00000600  30 31 32 33                                       "
+                          "|0123|\n"),
+            std::string::npos)
+      << part.out;
+  EXPECT_NE(Run(sample, {"-t", "0", "--sector", "19"}).out.find(
+                "sector 19: not on this track, which lists 18 sectors\n"),
+            std::string::npos);
 }
 
 TEST(ShowNameTest, ConvertsShiftJisAndEscapesTheRest) {
@@ -435,12 +518,7 @@ TEST(D88infoRealImagesTest, ShowsTheirDisksAndTheirFaults) {
     for (const std::string& line : c.expected) {
       EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
     }
-    size_t warnings = 0;
-    for (size_t at = run.out.find("warning: "); at != std::string::npos;
-         at = run.out.find("warning: ", at + 1)) {
-      ++warnings;
-    }
-    EXPECT_EQ(warnings, static_cast<size_t>(c.warnings)) << run.out;
+    EXPECT_EQ(CountOf(run.out, "warning: "), static_cast<size_t>(c.warnings)) << run.out;
   }
 }
 

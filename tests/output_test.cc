@@ -14,6 +14,7 @@
 
 namespace {
 
+using d88test::CountOf;
 using d88test::RunOptions;
 using d88test::RunProgram;
 using d88test::RunResult;
@@ -48,14 +49,6 @@ TEST(OutputTest, FullStandardOutputIsAnError) {
     EXPECT_EQ(run.err, c.err + "\n");
   }
   EXPECT_EQ(cwd.List().size(), 21u) << "the twenty files are cut all the same";
-}
-
-size_t CountOf(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
 }
 
 // 61,632 bytes whose 64 x 164 tracks all list 1,024 identical headers: the

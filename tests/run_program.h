@@ -33,6 +33,9 @@ constexpr int kNoTerminal = -2;
 RunResult RunInTerminal(const std::vector<std::string>& argv,
                         const std::string& locale);
 
+// The number of times |part| occurs in |text|, overlaps included.
+size_t CountOf(const std::string& text, const std::string& part);
+
 // A fresh directory, removed with everything in it at the end of the scope.
 class TempDir {
  public:
