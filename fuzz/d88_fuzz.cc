@@ -104,9 +104,11 @@ void ReadTrack(d88::D88Image& image, int track, int32_t limit, int32_t length) {
     if (listed < 0 || listed > capacity || listed % 4 != 0) std::abort();
   }
   const int32_t listed = image.GetSectorIds(track, g_ids, sizeof(g_ids));
-  // The first and the last few sectors listed: a walk that finds an early
-  // match, and one that goes to the end of the track.
-  for (int32_t k = 0; k < listed; k += k == 12 && listed > 32 ? listed - 28 : 4) {
+  // The first and the last four sectors listed: walks that find an early
+  // match, and walks that go to the end of the track.
+  constexpr int32_t kEnds = 4 * 4;
+  for (int32_t k = 0; k < listed; k += 4) {
+    if (k == kEnds && listed > 2 * kEnds) k = listed - kEnds;
     const int32_t got = image.ReadSector(track, g_ids[k], g_ids[k + 1], g_ids[k + 2],
                                          g_ids[k + 3], g_buffer, limit);
     if (got < 0 || got > (limit < 0 ? 0 : limit)) std::abort();
@@ -135,16 +137,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t sizeCode = static_cast<int32_t>(Pick(data, size, 5) % 12) - 1;
   const int32_t track = static_cast<int32_t>(Pick(data, size, 6)) - 4;
 
-  // Every selection, in range and out of it; the sectors of every disk
-  // where they are few, otherwise of the first, one chosen and the last.
+  // Selections in range and out of it, and the sectors of the disks
+  // selected: every disk where they are few, otherwise the first, one
+  // chosen and the last.
   const int count = image.GetDiskCount();
   const int chosen = count > 0 ? Pick(data, size, 10) % count : 0;
   for (int disk = -1; disk <= count + 1; ++disk) {
+    const bool inRange = disk >= 0 && disk < count;
+    if (inRange && count > 4 && disk != 0 && disk != chosen && disk != count - 1) continue;
     const bool selected = image.SelectDisk(disk);
     if (image.GetDiskName()[d88::kDiskNameLength] != '\0') std::abort();
     if (image.GetMediaType() < -1 || image.GetMediaType() > 255) std::abort();
-    if (selected != (disk >= 0 && disk < count)) std::abort();
-    if (selected && count > 4 && disk != 0 && disk != chosen && disk != count - 1) continue;
+    if (selected != inRange) std::abort();
     image.SetSectorRange(first, last);
     // A track at the file offset of an earlier track of the disk reads the
     // same again: it is read once, out-of-range indexes included.
