@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
   // Past a file-size limit a write fails with EFBIG, reported like any
   // other write error, instead of ending the run.
   std::signal(SIGXFSZ, SIG_IGN);
+  RemoveTemporaryOnInterrupt();
   if (argc != 2) {
     std::fprintf(stderr, "Usage: %s [d88file]\n",
                  argc > 0 && argv[0] != nullptr ? argv[0] : "d88cut");

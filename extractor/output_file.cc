@@ -4,12 +4,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <string>
 
 namespace {
 
 bool g_imageKnown = false;
-struct stat g_image;
+struct stat g_imageFile;
+
+// The temporary file being written, so that an interrupted run removes it.
+char g_temporary[64];
+
+void RemoveTemporaryAndStop(int signal) {
+  if (g_temporary[0] != '\0') unlink(g_temporary);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
 
 // The permissions a newly created file gets: 0666 less the umask.
 mode_t NewFileMode() {
@@ -24,13 +35,17 @@ mode_t NewFileMode() {
 }  // namespace
 
 void NoteImageFile(const char* path) {
-  g_imageKnown = stat(path, &g_image) == 0;
+  g_imageKnown = stat(path, &g_imageFile) == 0;
+}
+
+void RemoveTemporaryOnInterrupt() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, RemoveTemporaryAndStop);
 }
 
 const char* RefusalToReplace(const char* name) {
   struct stat reached;
-  if (g_imageKnown && stat(name, &reached) == 0 && reached.st_dev == g_image.st_dev &&
-      reached.st_ino == g_image.st_ino) {
+  if (g_imageKnown && stat(name, &reached) == 0 && reached.st_dev == g_imageFile.st_dev &&
+      reached.st_ino == g_imageFile.st_ino) {
     return "it is the image being read";
   }
   struct stat own;
@@ -41,15 +56,24 @@ const char* RefusalToReplace(const char* name) {
 
 bool ReplaceFile(const char* name, const uint8_t* data, size_t size, std::FILE** handle) {
   // A dot name with a random part: none of the cut names starts with a dot.
-  std::string temporary = std::string(".") + name + ".XXXXXX";
-  const int fd = mkstemp(&temporary[0]);
-  if (fd < 0) return false;
+  const std::string temporary = std::string(".") + name + ".XXXXXX";
+  if (temporary.size() >= sizeof(g_temporary)) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  std::memcpy(g_temporary, temporary.c_str(), temporary.size() + 1);
+  const int fd = mkstemp(g_temporary);
+  if (fd < 0) {
+    g_temporary[0] = '\0';
+    return false;
+  }
   bool ok = fchmod(fd, NewFileMode()) == 0;
   *handle = ok ? fdopen(fd, "wb") : nullptr;
   if (*handle == nullptr) {
     const int error = errno;
     close(fd);
-    unlink(temporary.c_str());
+    unlink(g_temporary);
+    g_temporary[0] = '\0';
     errno = error;
     return false;
   }
@@ -61,13 +85,12 @@ bool ReplaceFile(const char* name, const uint8_t* data, size_t size, std::FILE**
     error = errno;
   }
   *handle = nullptr;
-  if (ok && std::rename(temporary.c_str(), name) != 0) {
+  if (ok && std::rename(g_temporary, name) != 0) {
     ok = false;
     error = errno;
   }
-  if (!ok) {
-    unlink(temporary.c_str());
-    errno = error;
-  }
+  if (!ok) unlink(g_temporary);
+  g_temporary[0] = '\0';
+  errno = error;
   return ok;
 }

@@ -13,6 +13,10 @@
 // by whatever name or link it is reached.
 void NoteImageFile(const char* path);
 
+// Makes an interrupt, a hangup or a termination remove the temporary file
+// being written before the run ends.
+void RemoveTemporaryOnInterrupt();
+
 // Why |name| must be left as it is, or nullptr when it may be replaced: it
 // is the image being read, or it exists as neither a regular file nor a
 // symlink (a directory, FIFO, socket or device). A symlink is replaced by

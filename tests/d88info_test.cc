@@ -352,6 +352,7 @@ TEST_F(D88infoTest, RejectsBadCommandLinesAndUnreadableFiles) {
       {{"--dump", "disk.d88"}, "d88info: --dump and --sector need --track\n" + usage},
       {{"--track", "0", "--sector", "0", "disk.d88"},
        "d88info: --sector takes a sector position from 1 to 1024, not '0'\n" + usage},
+      {{"--disk", "1", "disk.d88"}, "d88info: disk.d88: no disk 1: the file holds 1 disk\n"},
       {{"--disk", "-1", "disk.d88"},
        "d88info: --disk takes a disk number from 0 to 63, not '-1'\n" + usage},
       {{"--track", "164", "disk.d88"},
