@@ -39,11 +39,15 @@ D88Image::~D88Image() {
 
 bool D88Image::Open(const char* path) {
   if (path == nullptr) return Open();
-  if (file != nullptr) {
+  return Open(std::fopen(path, "rb"));
+}
+
+bool D88Image::Open(std::FILE* stream) {
+  if (file != nullptr && file != stream) {
     std::fclose(file);
     diskCount = 0;
   }
-  file = std::fopen(path, "rb");
+  file = stream;
   if (file == nullptr) return false;
   // Each sector read walks its track from the start; a buffer of several
   // tracks lets those walks and the backward seeks to a track's start be

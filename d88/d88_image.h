@@ -86,6 +86,11 @@ class D88Image {
   // caller selects a disk after every Open.
   bool Open(const char* path);
 
+  // The same for a stream opened for binary reading, which the reader then
+  // owns and closes; false, with the file that was open closed, when
+  // |stream| is null.
+  bool Open(std::FILE* stream);
+
   // Closes the file. Always returns true.
   bool Open();
 

@@ -1,4 +1,4 @@
-// libFuzzer target: writes the input to a file and drives the reader and
+// libFuzzer target: opens the input as a stream and drives the reader and
 // the d88info report over it. The first bytes of the input (the disk name
 // of a D88 file, which nothing else depends on) choose the addresses,
 // ranges and lengths of the reads, so the fuzzer varies them freely.
@@ -119,14 +119,25 @@ void ReadTrack(d88::D88Image& image, int track, int32_t limit, int32_t length) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const char* path = InputPath();
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) std::abort();
-  if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
-  if (std::fclose(file) != 0) std::abort();
-
+  // Most inputs are read from memory, which costs no system call; one in
+  // eight from a file, whose stream can seek past its end.
   d88::D88Image image;
-  if (!image.Open(path)) std::abort();
+  const bool fromFile = (Pick(data, size, 12) & 7) == 0;
+  const char* path = fromFile ? InputPath() : "input.d88";
+  if (fromFile) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
+    if (std::fclose(file) != 0) std::abort();
+    if (!image.Open(path)) std::abort();
+  } else {
+    static uint8_t nothing[1];
+    // A memory stream needs at least one byte; an empty input is a file of
+    // one zero byte, which holds no disk either.
+    std::FILE* memory =
+        size > 0 ? fmemopen(const_cast<uint8_t*>(data), size, "rb") : fmemopen(nothing, 1, "rb");
+    if (!image.Open(memory)) std::abort();
+  }
 
   // Read parameters from the name field.
   const int32_t limit = static_cast<int8_t>(Pick(data, size, 0)) * 3;

@@ -156,6 +156,21 @@ TEST_F(ImageTest, SecondOpenReplacesTheFirstFile) {
   EXPECT_STREQ(image.GetDiskName(), "OTHER");
 }
 
+// A stream opened elsewhere reads as the file would, and the reader closes
+// it: in memory here, so that a stream left open shows as a leak.
+TEST_F(ImageTest, OpensAStreamItIsGiven) {
+  std::vector<uint8_t> bytes = BuildImage({PlainDisk(2, 2), PlainDisk(1, 1)});
+  ASSERT_TRUE(image.Open(fmemopen(bytes.data(), bytes.size(), "rb")));
+  EXPECT_EQ(image.GetDiskCount(), 2);
+  ASSERT_TRUE(image.SelectDisk(0));
+  uint8_t dest[256];
+  EXPECT_EQ(image.ReadSector(1, 0, 1, 2, 1, dest, sizeof(dest)), 256);
+  EXPECT_EQ(dest[2], 2);
+  EXPECT_FALSE(image.Open(static_cast<std::FILE*>(nullptr)));
+  EXPECT_EQ(image.GetDiskCount(), 0);
+  EXPECT_FALSE(image.SelectDisk(0));
+}
+
 TEST_F(ImageTest, NameIsCutAtNulOrSixteenBytes) {
   struct Case {
     std::string field;
