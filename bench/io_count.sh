@@ -55,7 +55,6 @@ echo "d88cut / cat, median ratio:   $(median "${ratios[@]}") (target at most 2.5
 
 # Two hostile images of the sample's sectors: one block of 65,535 headers
 # shared by every track entry, and counts that never end a walk.
-"$build/make_sample_image" sample.d88
 mkdir sample.out
 (cd sample.out && "$build/d88cut" ../sample.d88 >/dev/null)
 for kind in shared-block endless-counts; do

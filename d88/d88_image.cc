@@ -110,9 +110,8 @@ int32_t D88Image::ReadSector(int32_t track, int32_t cylinder, int32_t head,
                              int32_t record, int32_t sizeCode, uint8_t* dest,
                              int32_t limit) {
   int32_t dataSize = 0;
-  int32_t visited = 0;
-  if (FindSector(track, cylinder, head, record, sizeCode, &dataSize,
-                 &visited) != WalkEnd::kStopped) {
+  if (FindSector(track, cylinder, head, record, sizeCode, &dataSize) !=
+      WalkEnd::kStopped) {
     return 0;
   }
   const int32_t wanted = limit < 0 ? 0 : (limit < dataSize ? limit : dataSize);
@@ -180,11 +179,10 @@ int32_t D88Image::GetSectorIds(int32_t track, uint8_t* dest,
   const int32_t room = capacity / 4;
   if (room <= 0) return 0;
   int32_t count = 0;
-  int32_t visited = 0;
   WalkTrack(track, false, [&](const uint8_t* header, int64_t) {
     std::memcpy(dest + 4 * count, header, 4);  // C, H, R, N
     return ++count == room;
-  }, &visited);
+  });
   return 4 * count;
 }
 
@@ -192,7 +190,6 @@ int32_t D88Image::GetSectorHeaders(int32_t track, SectorHeader* dest,
                                    int32_t capacity) {
   if (capacity <= 0) return 0;
   int32_t count = 0;
-  int32_t visited = 0;
   WalkTrack(track, false, [&](const uint8_t* header, int64_t dataOffset) {
     SectorHeader& sector = dest[count];
     sector.cylinder = header[kCylinderOffset];
@@ -206,13 +203,15 @@ int32_t D88Image::GetSectorHeaders(int32_t track, SectorHeader* dest,
     sector.dataSize = ReadLe16(header + kDataSizeOffset);
     sector.dataOffset = dataOffset;
     return ++count == capacity;
-  }, &visited);
+  });
   return count;
 }
 
 template <typename Visit>
 D88Image::WalkEnd D88Image::WalkTrack(int32_t track, bool countZeroEnds,
                                       Visit visit, int32_t* visited) {
+  int32_t unused = 0;
+  if (visited == nullptr) visited = &unused;
   *visited = 0;
   if (file == nullptr || !HasTrack(track)) return WalkEnd::kNoTrack;
   int64_t position = GetTrackOffset(track);

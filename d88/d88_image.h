@@ -204,17 +204,17 @@ class D88Image {
   // stop there, passes over its data and ends when k equals that header's
   // sector count or kMaxTrackHeaders. With |countZeroEnds| (the rule of
   // reads) a header with a count of 0 ends the walk before it is visited;
-  // listings visit it and go on. |*visited| receives the number of headers
-  // read whole.
+  // listings visit it and go on. |*visited|, when given, receives the
+  // number of headers read whole.
   template <typename Visit>
   WalkEnd WalkTrack(int32_t track, bool countZeroEnds, Visit visit,
-                    int32_t* visited);
+                    int32_t* visited = nullptr);
 
   // The walk of ReadSector: stops at the first header whose identity
   // matches, and gives its data size.
   WalkEnd FindSector(int32_t track, int32_t cylinder, int32_t head,
                      int32_t record, int32_t sizeCode, int32_t* dataSize,
-                     int32_t* visited);
+                     int32_t* visited = nullptr);
 
   bool SeekTo(int64_t position);
 

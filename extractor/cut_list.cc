@@ -131,12 +131,12 @@ std::string StopReason(const d88::RunStop& stop) {
   return text;
 }
 
-bool ReportWriteFailure(const char* name) {
-  const int error = errno;
+// Tells that the file |name| was not written, and why when |reason| is
+// given. Returns false, the result of such a cut.
+bool ReportWriteFailure(const char* name, const char* reason) {
   FlushProgress();
-  if (error != 0) {
-    std::fprintf(stderr, "%s: cannot write file: %s\n", name,
-                 std::strerror(error));
+  if (reason != nullptr) {
+    std::fprintf(stderr, "%s: cannot write file: %s\n", name, reason);
   } else {
     std::fprintf(stderr, "%s: cannot write file\n", name);
   }
@@ -169,14 +169,10 @@ bool CutFile(const char* name, int32_t track, int32_t cylinder, int32_t head,
   if (usable == 0) return false;
 
   const char* refusal = RefusalToReplace(name);
-  if (refusal != nullptr) {
-    FlushProgress();
-    std::fprintf(stderr, "%s: cannot write file: %s\n", name, refusal);
-    return false;
-  }
+  if (refusal != nullptr) return ReportWriteFailure(name, refusal);
   errno = 0;
   if (!ReplaceFile(name, g_cutBuffer + skip, static_cast<size_t>(usable), &g_outFile)) {
-    return ReportWriteFailure(name);
+    return ReportWriteFailure(name, errno != 0 ? std::strerror(errno) : nullptr);
   }
   return usable == length;
 }

@@ -67,27 +67,24 @@ bool ReplaceFile(const char* name, const uint8_t* data, size_t size, std::FILE**
     g_temporary[0] = '\0';
     return false;
   }
-  bool ok = fchmod(fd, NewFileMode()) == 0;
-  *handle = ok ? fdopen(fd, "wb") : nullptr;
-  if (*handle == nullptr) {
-    const int error = errno;
-    close(fd);
-    unlink(g_temporary);
-    g_temporary[0] = '\0';
-    errno = error;
-    return false;
-  }
-  ok = std::fwrite(data, 1, size, *handle) == size;
-  ok = std::fflush(*handle) == 0 && ok;
+  // Each step runs only when the ones before succeeded; |error| keeps the
+  // errno of the first that failed.
+  bool ok = fchmod(fd, NewFileMode()) == 0 && (*handle = fdopen(fd, "wb")) != nullptr;
   int error = errno;
-  if (std::fclose(*handle) != 0 && ok) {
-    ok = false;
+  if (!ok) {
+    close(fd);
+  } else {
+    ok = std::fwrite(data, 1, size, *handle) == size && std::fflush(*handle) == 0;
     error = errno;
-  }
-  *handle = nullptr;
-  if (ok && std::rename(g_temporary, name) != 0) {
-    ok = false;
-    error = errno;
+    if (std::fclose(*handle) != 0 && ok) {
+      ok = false;
+      error = errno;
+    }
+    *handle = nullptr;
+    if (ok && std::rename(g_temporary, name) != 0) {
+      ok = false;
+      error = errno;
+    }
   }
   if (!ok) unlink(g_temporary);
   g_temporary[0] = '\0';

@@ -77,8 +77,8 @@ class SampleWriter : public ReportWriter {
   void Warn(const Warning& warning) override {
     if (warned_[static_cast<int>(warning.kind)]++ < 2) text_->Warn(warning);
   }
-  void MoreLikeIt(const Warning& last, int64_t more) override {
-    if (more_++ < 2) text_->MoreLikeIt(last, more);
+  void MoreLikeIt(const Warning& place, int64_t more) override {
+    if (more_++ < 2) text_->MoreLikeIt(place, more);
   }
   void Layout(const LayoutFacts& layout) override { text_->Layout(layout); }
   void EndDisk(int disk) override { text_->EndDisk(disk); }

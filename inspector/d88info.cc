@@ -16,6 +16,7 @@
 #include <string>
 
 #include "d88/d88_image.h"
+#include "inspector/checked_output.h"
 #include "inspector/report_scan.h"
 #include "inspector/text_writer.h"
 #ifdef D88_HAVE_JSON
@@ -79,12 +80,10 @@ int WriteError(int error) {
 // Writes |text| to standard output and flushes it; 0 or the write error's
 // status.
 int Show(const std::string& text) {
-  errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-      std::fflush(stdout) != 0) {
-    return WriteError(errno != 0 ? errno : EIO);
-  }
-  return 0;
+  CheckedOutput out(stdout);
+  out.Write(text);
+  out.Flush();
+  return out.error() != 0 ? WriteError(out.error()) : 0;
 }
 
 enum LongOnly { kDump = 256, kSector, kJson };
@@ -99,6 +98,15 @@ const option kOptions[] = {
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
+
+// Scans the image into |writer| and gives the exit status.
+template <typename Writer>
+int Report(d88::D88Image& image, const char* path, int64_t size, const ReportOptions& options,
+           Writer* writer) {
+  const ScanResult result = ScanImage(image, path, size, options, writer);
+  if (writer->error() != 0) return WriteError(writer->error());
+  return result.notD88 ? 1 : 0;
+}
 
 // The option that getopt_long could not take, as the user wrote it.
 std::string OffendingOption(char** argv) {
@@ -189,13 +197,9 @@ int main(int argc, char** argv) {
 #ifdef D88_HAVE_JSON
   if (json) {
     JsonWriter writer(stdout);
-    const ScanResult result = ScanImage(image, path, size, options, &writer);
-    if (writer.error() != 0) return WriteError(writer.error());
-    return result.notD88 ? 1 : 0;
+    return Report(image, path, size, options, &writer);
   }
 #endif
   TextWriter writer(stdout);
-  const ScanResult result = ScanImage(image, path, size, options, &writer);
-  if (writer.error() != 0) return WriteError(writer.error());
-  return result.notD88 ? 1 : 0;
+  return Report(image, path, size, options, &writer);
 }

@@ -244,23 +244,22 @@ std::string WarningText(const Warning& w) {
                     d88::kOldDiskHeaderSize, d88::kOldTrackCount, d88::kOldTrackCount,
                     d88::kMaxTracks - 1);
     case Anomaly::kLayoutNotMedia: {
-      const std::string media =
-          Format("the layout cannot be of media %s (0x%02llx): ", MediaLabel(static_cast<int>(b)), b);
+      const char* media = MediaLabel(static_cast<int>(w.b));
+      const long long c = static_cast<long long>(w.c);
+      const std::string head =
+          Format("the layout cannot be of media %s (0x%02llx): ", media, b);
       if (w.a == kFitsByTrackBytes) {
-        return media + Format("track %lld holds %lld x %lld bytes, more than the %lld a 2D or "
-                              "2DD track can hold; it fits %s",
-                              static_cast<long long>(w.c), static_cast<long long>(w.d),
-                              static_cast<long long>(w.e),
-                              static_cast<long long>(kDoubleDensityTrackBytes), w.label);
+        return head + Format("track %lld holds %lld x %lld bytes, more than the %lld a 2D or "
+                             "2DD track can hold; it fits %s",
+                             c, static_cast<long long>(w.d), static_cast<long long>(w.e),
+                             static_cast<long long>(kDoubleDensityTrackBytes), w.label);
       }
       if (w.a == kFitsByHeads) {
-        return media + Format("track %lld holds head-1 sectors, and %s disks have one side; "
-                              "it fits %s", static_cast<long long>(w.c),
-                              MediaLabel(static_cast<int>(b)), w.label);
+        return head + Format("track %lld holds head-1 sectors, and %s disks have one side; "
+                             "it fits %s", c, media, w.label);
       }
-      return media + Format("its sectors name %lld cylinders, more than the 40 of %s disks; "
-                            "it fits %s", static_cast<long long>(w.c),
-                            MediaLabel(static_cast<int>(b)), w.label);
+      return head + Format("its sectors name %lld cylinders, more than the 40 of %s disks; "
+                           "it fits %s", c, media, w.label);
     }
     case Anomaly::kEntryBeyondSize:
       return Format("table entry %lld is beyond the disk size %lld: the track is not read", a,

@@ -115,13 +115,10 @@ void JsonWriter::Warn(const Warning& w) {
   WarningsFor(w.track).push_back(WarningObject(w, WarningText(w)));
 }
 
-void JsonWriter::MoreLikeIt(const Warning& last, int64_t more) {
-  Warning place = last;
-  place.sector = 0;
-  place.header = nullptr;
+void JsonWriter::MoreLikeIt(const Warning& place, int64_t more) {
   Json object = WarningObject(place, MoreLikeItText(more));
   object["more"] = more;
-  WarningsFor(last.track).push_back(std::move(object));
+  WarningsFor(place.track).push_back(std::move(object));
 }
 
 void JsonWriter::Layout(const LayoutFacts& layout) {

@@ -25,7 +25,7 @@ class JsonWriter : public ReportWriter {
   void Data(const TrackFacts& track, int position, const uint8_t* bytes,
             int32_t length) override;
   void Warn(const Warning& warning) override;
-  void MoreLikeIt(const Warning& last, int64_t more) override;
+  void MoreLikeIt(const Warning& place, int64_t more) override;
   void Layout(const LayoutFacts& layout) override;
   void EndDisk(int disk) override;
   void End() override;

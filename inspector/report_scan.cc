@@ -52,7 +52,7 @@ bool LooksLikeD88(D88Image& image, int64_t fileSize, const uint8_t* header) {
 class LayoutTally {
  public:
   void Add(int track, const SectorHeader* s, int n) {
-    ++tracks_;
+    ++layout_.tracks;
     int64_t bytes = 0;
     for (int k = 0; k < n; ++k) {
       cylinders_.set(s[k].cylinder);
@@ -83,7 +83,6 @@ class LayoutTally {
 
   LayoutFacts Facts(int disk) {
     layout_.disk = disk;
-    layout_.tracks = tracks_;
     layout_.cylinders = static_cast<int>(cylinders_.count());
     layout_.heads = static_cast<int>(heads_.count());
     if (!shapes_.empty()) {
@@ -136,7 +135,6 @@ class LayoutTally {
     int track, sectors, size;
   };
 
-  int tracks_ = 0;
   std::bitset<256> cylinders_;
   std::bitset<256> heads_;
   int headOneTrack_ = -1;
@@ -174,15 +172,15 @@ class Scanner {
   }
   // Tells the first kWarningsPerKind of |w|'s kind on a track one by one
   // and counts the rest in |*seen|.
-  void WarnCapped(const Warning& w, int* seen, Warning* last) {
+  void WarnCapped(const Warning& w, int* seen) {
     ++warnings_;
-    if (++*seen <= kWarningsPerKind) {
-      writer_->Warn(w);
-      *last = w;
-    }
+    if (++*seen <= kWarningsPerKind) writer_->Warn(w);
   }
-  void EndCapped(int seen, const Warning& last) {
-    if (seen > kWarningsPerKind) writer_->MoreLikeIt(last, seen - kWarningsPerKind);
+  // After a track's warnings of one kind: the line that counts the rest.
+  void EndCapped(Anomaly kind, int disk, int track, int seen) {
+    if (seen > kWarningsPerKind) {
+      writer_->MoreLikeIt(At(kind, disk, track), seen - kWarningsPerKind);
+    }
   }
 
   void DiskWarnings(int index, const uint8_t* header);
@@ -367,13 +365,15 @@ void Scanner::SectorWarnings(int disk, int track, int n) {
   ids_.clear();
   for (int k = 0; k < n; ++k) ids_.push_back({IdKey(s[k]), k});
   std::sort(ids_.begin(), ids_.end());
+  // Sorted by ID and then position, each run of one ID starts at the first.
   std::vector<int>& firstOf = firstOf_;
   firstOf.assign(n, -1);  // -1: the first of its C/H/R/N
+  int runStart = ids_.empty() ? 0 : ids_[0].second;
   for (size_t i = 1; i < ids_.size(); ++i) {
     if (ids_[i].first == ids_[i - 1].first) {
-      const int first = firstOf[ids_[i - 1].second] >= 0 ? firstOf[ids_[i - 1].second]
-                                                         : ids_[i - 1].second;
-      firstOf[ids_[i].second] = first;
+      firstOf[ids_[i].second] = runStart;
+    } else {
+      runStart = ids_[i].second;
     }
   }
 
@@ -383,7 +383,6 @@ void Scanner::SectorWarnings(int disk, int track, int n) {
                            Anomaly::kPastDiskEnd};
   for (const Anomaly kind : kinds) {
     int seen = 0;
-    Warning last = At(kind, disk, track);
     for (int k = 0; k < n; ++k) {
       Warning w = At(kind, disk, track, k + 1, &s[k]);
       const int64_t dataEnd = s[k].dataOffset + s[k].dataSize;
@@ -428,15 +427,14 @@ void Scanner::SectorWarnings(int disk, int track, int n) {
         Warn(w);
         break;
       }
-      WarnCapped(w, &seen, &last);
+      WarnCapped(w, &seen);
     }
-    EndCapped(seen, last);
+    EndCapped(kind, disk, track, seen);
   }
 }
 
 void Scanner::OverlapWarnings(int disk, int track, int64_t start, int64_t end) {
   int seen = 0;
-  Warning last = At(Anomaly::kTracksOverlap, disk, track);
   for (const Extent& other : extents_) {
     if (start < other.end && other.start < end) {
       Warning w = At(Anomaly::kTracksOverlap, disk, track);
@@ -445,10 +443,10 @@ void Scanner::OverlapWarnings(int disk, int track, int64_t start, int64_t end) {
       w.c = end;
       w.d = other.start;
       w.e = other.end;
-      WarnCapped(w, &seen, &last);
+      WarnCapped(w, &seen);
     }
   }
-  EndCapped(seen, last);
+  EndCapped(Anomaly::kTracksOverlap, disk, track, seen);
   extents_.push_back({track, start, end});
 }
 

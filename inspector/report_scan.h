@@ -153,7 +153,8 @@ class ReportWriter {
   virtual void Data(const TrackFacts& track, int position, const uint8_t* bytes,
                     int32_t length) = 0;
   virtual void Warn(const Warning& warning) = 0;
-  virtual void MoreLikeIt(const Warning& last, int64_t more) = 0;
+  // |place|: the kind, disk and track of the warnings counted, no sector.
+  virtual void MoreLikeIt(const Warning& place, int64_t more) = 0;
   virtual void Layout(const LayoutFacts& layout) = 0;
   virtual void EndDisk(int disk) = 0;
   virtual void End() = 0;

@@ -11,8 +11,8 @@ std::string Number(int64_t value) { return std::to_string(value); }
 // One row of a track's sector table.
 std::string SectorRow(int position, const SectorHeader& s) {
   char row[128];
-  std::snprintf(row, sizeof(row), "  %6d %4d %4d %4d %4d  %5d     0x%02x     0x%02x    0x%02x  %5d  ",
-                position, s.cylinder, s.head, s.record, s.sizeCode, s.sectorCount, s.density,
+  std::snprintf(row, sizeof(row),
+                "  %6d %4d %4d %4d %4d  %5d     0x%02x     0x%02x    0x%02x  %5d  ", position, s.cylinder, s.head, s.record, s.sizeCode, s.sectorCount, s.density,
                 s.deleted, s.status, s.dataSize);
   return row + Hex(s.dataOffset) + "\n";
 }
@@ -105,10 +105,7 @@ void TextWriter::Warn(const Warning& w) {
   Write("warning: " + WarningPlace(w) + ": " + WarningText(w) + "\n");
 }
 
-void TextWriter::MoreLikeIt(const Warning& last, int64_t more) {
-  Warning place = last;
-  place.sector = 0;
-  place.header = nullptr;
+void TextWriter::MoreLikeIt(const Warning& place, int64_t more) {
   Write("warning: " + WarningPlace(place) + ": " + MoreLikeItText(more) + "\n");
 }
 

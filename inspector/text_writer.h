@@ -22,7 +22,7 @@ class TextWriter : public ReportWriter {
   void Data(const TrackFacts& track, int position, const uint8_t* bytes,
             int32_t length) override;
   void Warn(const Warning& warning) override;
-  void MoreLikeIt(const Warning& last, int64_t more) override;
+  void MoreLikeIt(const Warning& place, int64_t more) override;
   void Layout(const LayoutFacts& layout) override;
   void EndDisk(int) override {}
   void End() override { out_.Flush(); }

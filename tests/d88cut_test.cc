@@ -143,7 +143,6 @@ TEST(D88cutTest, ReportsShortAndUnwritableCuts) {
     std::function<void(const TempDir&)> prepare;
     int status;
     std::string err;
-    bool errIsPrefix;  // the system's reason follows
     std::map<std::string, std::vector<uint8_t>> files;  // empty: no file
   };
   const std::vector<uint8_t> r13 = SectorData(39, 1, 13, 1, 256);
@@ -163,21 +162,28 @@ TEST(D88cutTest, ReportsShortAndUnwritableCuts) {
   const auto nothing = [](const TempDir&) {};
   const Case cases[] = {
       {"last sector of ADPCM missing", [](DiskSpec* d) { RemoveSector(d, 140, 17); }, 0,
-       nothing, 2, "ADPCM: only 65280 of 65500 bytes could be read: track 140 has no sector C70 H0 R17 N1\n", false, {}},
+       nothing, 2,
+       "ADPCM: only 65280 of 65500 bytes could be read: track 140 has no sector C70 H0 R17 "
+       "N1\n",
+       {}},
       {"first sector of BIOS missing; an earlier BIOS stays",
        [](DiskSpec* d) { RemoveSector(d, 2, 9); }, 0,
        [&](const TempDir& dir) { d88test::WriteFile(dir.File("BIOS"), old); }, 2,
-       "BIOS: only 0 of 4088 bytes could be read: track 2 has no sector C1 H0 R9 N1\n", false, {{"BIOS", old}}},
+       "BIOS: only 0 of 4088 bytes could be read: track 2 has no sector C1 H0 R9 N1\n",
+       {{"BIOS", old}}},
       {"second sector of MUS04 missing", [](DiskSpec* d) { RemoveSector(d, 79, 14); }, 0,
-       nothing, 2, "MUS04: only 256 of 512 bytes could be read: track 79 has no sector C39 H1 R14 N1\n", false, {{"MUS04", r13}}},
+       nothing, 2,
+       "MUS04: only 256 of 512 bytes could be read: track 79 has no sector C39 H1 R14 N1\n",
+       {{"MUS04", r13}}},
       {"short sector inside CSM",
        [](DiskSpec* d) {
          d88test::SectorSpec& s = d->tracks[18].sectors[4];  // R 5
          s.defaultData = false;
          s.data.assign(100, 0xEE);
        },
-       0, nothing, 2, "CSM: only 1018 of 3308 bytes could be read: sector C9 H0 R5 N1 of track 18 holds 100 "
-       "bytes, 256 wanted\n", false,
+       0, nothing, 2,
+       "CSM: only 1018 of 3308 bytes could be read: sector C9 H0 R5 N1 of track 18 holds 100 "
+       "bytes, 256 wanted\n",
        {{"CSM", csmStart}}},
       {"R 13 stored twice on track 79: the first wins",
        [](DiskSpec* d) {
@@ -186,9 +192,9 @@ TEST(D88cutTest, ReportsShortAndUnwritableCuts) {
          twin.data.assign(256, 0xEE);
          d->tracks[79].sectors.push_back(twin);
        },
-       0, nothing, 0, "", false, {{"MUS04", r13r14}}},
+       0, nothing, 0, "", {{"MUS04", r13r14}}},
       {"image cut off after track 99", none, 688 + 100 * 18 * 272 + 5, nothing, 2,
-       "ADPCM: only 44800 of 65500 bytes could be read: the file ends before track 100\n", false, {}},
+       "ADPCM: only 44800 of 65500 bytes could be read: the file ends before track 100\n", {}},
       {"counts that never end a walk ahead of BIOS's first sector",
        [](DiskSpec* d) {
          std::vector<d88test::SectorSpec> fillers(70000);
@@ -201,11 +207,10 @@ TEST(D88cutTest, ReportsShortAndUnwritableCuts) {
          sectors.insert(sectors.begin(), fillers.begin(), fillers.end());
        },
        0, nothing, 2,
-       "BIOS: only 0 of 4088 bytes could be read: track 2 has no sector C1 H0 R9 N1\n", false,
-       {}},
+       "BIOS: only 0 of 4088 bytes could be read: track 2 has no sector C1 H0 R9 N1\n", {}},
       {"a directory named CSM", none, 0,
        [](const TempDir& dir) { mkdir(dir.File("CSM").c_str(), 0755); }, 2,
-       "CSM: cannot write file: ", true, {}},
+       "CSM: cannot write file: not a regular file\n", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,12 +225,7 @@ TEST(D88cutTest, ReportsShortAndUnwritableCuts) {
     const RunResult run = RunD88cut({image}, cwd);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, ProgressLines());
-    if (c.errIsPrefix) {
-      EXPECT_EQ(run.err.compare(0, c.err.size(), c.err), 0) << run.err;
-      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    } else {
-      EXPECT_EQ(run.err, c.err);
-    }
+    EXPECT_EQ(run.err, c.err);
     for (const ExpectedCut& cut : kCuts) {
       const std::string path = cwd.File(cut.name);
       const auto special = c.files.find(cut.name);

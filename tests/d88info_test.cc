@@ -349,6 +349,9 @@ TEST_F(D88infoTest, RejectsBadCommandLinesAndUnreadableFiles) {
       {{"--disk"}, "d88info: --disk needs a number\n" + usage},
       {{"disk.d88", "-t"}, "d88info: -t needs a number\n" + usage},
       {{"-x.d88"}, "d88info: unknown option '-x'\n" + usage},
+      // After "--" every word is a name.
+      {{"--", "disk.d88", "-d", "1"},
+       "d88info: one image at a time: '-d' is one too many\n" + usage},
       {{"--dump", "disk.d88"}, "d88info: --dump and --sector need --track\n" + usage},
       {{"--track", "0", "--sector", "0", "disk.d88"},
        "d88info: --sector takes a sector position from 1 to 1024, not '0'\n" + usage},
@@ -393,7 +396,6 @@ TEST_F(D88infoTest, TakesEveryOptionForm) {
       {{"--disk", "1", "--", "-x.d88"}, disk1},
       {{"--disk=1", "--", "-x.d88"}, disk1},
       {{"-d", "1", "--", "-x.d88"}, disk1},
-      {{"--", "-x.d88", "-d", "1"}, ""},  // after "--" all is names
       {{"-d1", "--track", "1", "--", "-x.d88"}, track1},
       {{"--disk", "1", "-t", "1", "./-x.d88"}, track1},
       {{"./-x.d88", "--track=1", "-d", "1"}, track1},
@@ -405,11 +407,6 @@ TEST_F(D88infoTest, TakesEveryOptionForm) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1 % c.args.size()]);
     const RunResult run = RunD88info(c.args, dir);
-    if (c.part.empty()) {
-      EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(run.err.compare(0, 37, "d88info: one image at a time: '-d' is"), 0) << run.err;
-      continue;
-    }
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(c.part), std::string::npos) << run.out;
   }

@@ -2,18 +2,30 @@
 // bytes whose data name their sector. It holds every sector that d88cut
 // reads. With --shared-block or --endless-counts it writes one of the two
 // hostile images of the same sectors that the benchmark runs d88cut on,
-// with --chained-headers the hostile file it runs d88info on.
+// and with --chained-headers the hostile file on which d88info is tried.
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
 #include "tests/d88_test_image.h"
 
+namespace {
+
+// The image named by |kind| ("" for the sample); empty for an unknown kind.
+std::vector<uint8_t> ImageOfKind(const std::string& kind) {
+  if (kind.empty()) return d88test::BuildDisk(d88test::SampleDisk());
+  if (kind == "--shared-block") return d88test::BuildDisk(d88test::SharedBlockDisk());
+  if (kind == "--endless-counts") return d88test::BuildDisk(d88test::EndlessCountDisk());
+  if (kind == "--chained-headers") return d88test::ChainedHeadersImage();
+  return {};
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  const char* kind = argc == 3 ? argv[1] : "";
-  if ((argc != 2 && argc != 3) ||
-      (argc == 3 && std::strcmp(kind, "--shared-block") != 0 &&
-       std::strcmp(kind, "--endless-counts") != 0 &&
-       std::strcmp(kind, "--chained-headers") != 0)) {
+  const std::vector<uint8_t> image =
+      argc == 2 || argc == 3 ? ImageOfKind(argc == 3 ? argv[1] : "") : std::vector<uint8_t>();
+  if (image.empty()) {
     std::fprintf(stderr,
                  "Usage: %s [--shared-block | --endless-counts | --chained-headers] "
                  "OUTPUT.d88\n",
@@ -21,19 +33,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const char* path = argv[argc - 1];
-  if (std::strcmp(kind, "--chained-headers") == 0) {
-    if (!d88test::WriteFile(path, d88test::ChainedHeadersImage())) {
-      std::fprintf(stderr, "%s: cannot write %s\n", argv[0], path);
-      return 1;
-    }
-    return 0;
-  }
-  const d88test::DiskSpec disk = std::strcmp(kind, "--shared-block") == 0
-                                     ? d88test::SharedBlockDisk()
-                                 : std::strcmp(kind, "--endless-counts") == 0
-                                     ? d88test::EndlessCountDisk()
-                                     : d88test::SampleDisk();
-  if (!d88test::WriteFile(path, d88test::BuildDisk(disk))) {
+  if (!d88test::WriteFile(path, image)) {
     std::fprintf(stderr, "%s: cannot write %s\n", argv[0], path);
     return 1;
   }
