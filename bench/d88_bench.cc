@@ -89,8 +89,8 @@ BENCHMARK(BM_CutSequence)->Unit(benchmark::kMicrosecond);
 d88::D88Image* OpenTracks(int sectors) {
   static std::vector<d88::D88Image*> images(256, nullptr);
   if (images[sectors] == nullptr) {
-    const std::string path = WriteImage("tracks" + std::to_string(sectors) + ".d88",
-                                        d88test::PlainDisk(17, sectors));
+    const std::string path =
+        WriteImage("tracks" + std::to_string(sectors) + ".d88", d88test::PlainDisk(17, sectors));
     images[sectors] = new d88::D88Image();
     if (!images[sectors]->Open(path.c_str()) || !images[sectors]->SelectDisk(0)) {
       std::abort();

@@ -72,8 +72,7 @@ constexpr int kStatusOffset = 8;
 constexpr int kDataSizeOffset = 14;
 constexpr int kSectorHeaderSize = 16;
 
-static_assert(kDataSizeOffset + 2 == kSectorHeaderSize,
-              "the data size ends the sector header");
+static_assert(kDataSizeOffset + 2 == kSectorHeaderSize, "the data size ends the sector header");
 
 // The largest sector count a header can hold. No walk over a track visits
 // more headers than this: past it no count can end the walk.
@@ -87,8 +86,7 @@ constexpr int kMaxSizeCode = 24;
 // kMaxSizeCode give 2^31, which no data-size field reaches and which behaves
 // as 128 << N once a run's chunk is cut to the bytes still wanted.
 constexpr int64_t NominalDataSize(int32_t sizeCode) {
-  return sizeCode < 0 || sizeCode > kMaxSizeCode ? int64_t{1} << 31
-                                                 : int64_t{128} << sizeCode;
+  return sizeCode < 0 || sizeCode > kMaxSizeCode ? int64_t{1} << 31 : int64_t{128} << sizeCode;
 }
 
 // Little-endian fields, assembled byte by byte so that the result depends
@@ -102,10 +100,9 @@ inline uint16_t ReadLe16(const uint8_t* bytes) {
 
 // Signed: a field value of 2^31 or more decodes as a negative number.
 inline int32_t ReadLe32(const uint8_t* bytes) {
-  return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) |
-                              (static_cast<uint32_t>(bytes[1]) << 8) |
-                              (static_cast<uint32_t>(bytes[2]) << 16) |
-                              (static_cast<uint32_t>(bytes[3]) << 24));
+  return static_cast<int32_t>(
+      static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+      (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
 }
 
 }  // namespace d88

@@ -12,8 +12,8 @@ namespace {
 // stream's buffer. A quarter of the buffer: such data normally lies in it.
 constexpr int32_t kSkipByReadLimit = kStreamBufferSize / 4;
 
-bool SameId(const uint8_t* header, int32_t cylinder, int32_t head,
-            int32_t record, int32_t sizeCode) {
+bool SameId(const uint8_t* header, int32_t cylinder, int32_t head, int32_t record,
+            int32_t sizeCode) {
   return header[kCylinderOffset] == cylinder && header[kHeadOffset] == head &&
          header[kRecordOffset] == record && header[kSizeCodeOffset] == sizeCode;
 }
@@ -63,8 +63,7 @@ bool D88Image::Open(std::FILE* stream) {
     diskOffsets[diskCount] = static_cast<int32_t>(position);
     uint8_t header[kDiskHeaderSize];
     // A short disk header is the normal end of the file, not an error.
-    if (!SeekTo(position) ||
-        std::fread(header, 1, sizeof(header), file) != sizeof(header)) {
+    if (!SeekTo(position) || std::fread(header, 1, sizeof(header), file) != sizeof(header)) {
       break;
     }
     position += ReadLe32(header + kDiskSizeOffset);
@@ -99,43 +98,40 @@ bool D88Image::SelectDisk(int32_t index) {
   diskSize = ReadLe32(header + kDiskSizeOffset);
   // The name field has 17 bytes; only the first 16 are taken, so the name
   // stays terminated even when the field holds no NUL.
-  for (int i = 0; i < kDiskNameLength && header[kDiskNameOffset + i] != 0;
-       ++i) {
+  for (int i = 0; i < kDiskNameLength && header[kDiskNameOffset + i] != 0; ++i) {
     diskName[i] = static_cast<char>(header[kDiskNameOffset + i]);
   }
   return true;
 }
 
-int32_t D88Image::ReadSector(int32_t track, int32_t cylinder, int32_t head,
-                             int32_t record, int32_t sizeCode, uint8_t* dest,
-                             int32_t limit) {
+int32_t D88Image::ReadSector(int32_t track, int32_t cylinder, int32_t head, int32_t record,
+                             int32_t sizeCode, uint8_t* dest, int32_t limit) {
   int32_t dataSize = 0;
-  if (FindSector(track, cylinder, head, record, sizeCode, &dataSize) !=
-      WalkEnd::kStopped) {
+  if (FindSector(track, cylinder, head, record, sizeCode, &dataSize) != WalkEnd::kStopped) {
     return 0;
   }
   const int32_t wanted = limit < 0 ? 0 : (limit < dataSize ? limit : dataSize);
   return static_cast<int32_t>(std::fread(dest, 1, wanted, file));
 }
 
-D88Image::WalkEnd D88Image::FindSector(int32_t track, int32_t cylinder,
-                                       int32_t head, int32_t record,
-                                       int32_t sizeCode, int32_t* dataSize,
+D88Image::WalkEnd D88Image::FindSector(int32_t track, int32_t cylinder, int32_t head,
+                                       int32_t record, int32_t sizeCode, int32_t* dataSize,
                                        int32_t* visited) {
-  return WalkTrack(track, true, [&](const uint8_t* header, int64_t) {
-    if (!SameId(header, cylinder, head, record, sizeCode)) return false;
-    *dataSize = ReadLe16(header + kDataSizeOffset);
-    return true;
-  }, visited);
+  return WalkTrack(
+      track, true,
+      [&](const uint8_t* header, int64_t) {
+        if (!SameId(header, cylinder, head, record, sizeCode)) return false;
+        *dataSize = ReadLe16(header + kDataSizeOffset);
+        return true;
+      },
+      visited);
 }
 
-SectorDiagnosis D88Image::DiagnoseSector(int32_t track, int32_t cylinder,
-                                         int32_t head, int32_t record,
-                                         int32_t sizeCode, int32_t wanted) {
+SectorDiagnosis D88Image::DiagnoseSector(int32_t track, int32_t cylinder, int32_t head,
+                                         int32_t record, int32_t sizeCode, int32_t wanted) {
   SectorDiagnosis diagnosis = {SectorFault::kNone, 0, 0};
   int32_t visited = 0;
-  switch (FindSector(track, cylinder, head, record, sizeCode,
-                     &diagnosis.dataSize, &visited)) {
+  switch (FindSector(track, cylinder, head, record, sizeCode, &diagnosis.dataSize, &visited)) {
     case WalkEnd::kNoTrack:
       diagnosis.fault = SectorFault::kTrackAbsent;
       break;
@@ -165,8 +161,7 @@ SectorDiagnosis D88Image::DiagnoseSector(int32_t track, int32_t cylinder,
       if (diagnosis.dataSize < wanted) {
         diagnosis.fault = SectorFault::kSectorShort;
       } else if (wanted > 0 &&
-                 (std::fseek(file, wanted - 1, SEEK_CUR) != 0 ||
-                  std::fgetc(file) == EOF)) {
+                 (std::fseek(file, wanted - 1, SEEK_CUR) != 0 || std::fgetc(file) == EOF)) {
         diagnosis.fault = SectorFault::kFileEndsInsideSector;
       }
       break;
@@ -174,8 +169,7 @@ SectorDiagnosis D88Image::DiagnoseSector(int32_t track, int32_t cylinder,
   return diagnosis;
 }
 
-int32_t D88Image::GetSectorIds(int32_t track, uint8_t* dest,
-                               int32_t capacity) {
+int32_t D88Image::GetSectorIds(int32_t track, uint8_t* dest, int32_t capacity) {
   const int32_t room = capacity / 4;
   if (room <= 0) return 0;
   int32_t count = 0;
@@ -186,8 +180,7 @@ int32_t D88Image::GetSectorIds(int32_t track, uint8_t* dest,
   return 4 * count;
 }
 
-int32_t D88Image::GetSectorHeaders(int32_t track, SectorHeader* dest,
-                                   int32_t capacity) {
+int32_t D88Image::GetSectorHeaders(int32_t track, SectorHeader* dest, int32_t capacity) {
   if (capacity <= 0) return 0;
   int32_t count = 0;
   WalkTrack(track, false, [&](const uint8_t* header, int64_t dataOffset) {
@@ -208,8 +201,8 @@ int32_t D88Image::GetSectorHeaders(int32_t track, SectorHeader* dest,
 }
 
 template <typename Visit>
-D88Image::WalkEnd D88Image::WalkTrack(int32_t track, bool countZeroEnds,
-                                      Visit visit, int32_t* visited) {
+D88Image::WalkEnd D88Image::WalkTrack(int32_t track, bool countZeroEnds, Visit visit,
+                                      int32_t* visited) {
   int32_t unused = 0;
   if (visited == nullptr) visited = &unused;
   *visited = 0;
@@ -243,17 +236,14 @@ void D88Image::SetSectorRange(int32_t first, int32_t last) {
   lastSector = last;
 }
 
-int32_t D88Image::ReadSectors(int32_t track, int32_t cylinder, int32_t head,
-                              int32_t record, int32_t sizeCode, uint8_t* dest,
-                              int32_t length, RunStop* stop) {
+int32_t D88Image::ReadSectors(int32_t track, int32_t cylinder, int32_t head, int32_t record,
+                              int32_t sizeCode, uint8_t* dest, int32_t length, RunStop* stop) {
   const int64_t sectorSize = NominalDataSize(sizeCode);
   int32_t delivered = 0;
   while (delivered < length) {
     const int32_t remaining = length - delivered;
-    const int32_t chunk =
-        remaining < sectorSize ? remaining : static_cast<int32_t>(sectorSize);
-    if (ReadSector(track, cylinder, head, record, sizeCode, dest + delivered,
-                   chunk) < chunk) {
+    const int32_t chunk = remaining < sectorSize ? remaining : static_cast<int32_t>(sectorSize);
+    if (ReadSector(track, cylinder, head, record, sizeCode, dest + delivered, chunk) < chunk) {
       if (stop != nullptr) {
         *stop = {track, cylinder, head, record, sizeCode, chunk};
       }
@@ -317,8 +307,7 @@ bool D88Image::SeekTo(int64_t position) {
 }
 
 bool D88Image::ReadSectorHeader(uint8_t* header) {
-  return std::fread(header, 1, kSectorHeaderSize, file) ==
-         static_cast<size_t>(kSectorHeaderSize);
+  return std::fread(header, 1, kSectorHeaderSize, file) == static_cast<size_t>(kSectorHeaderSize);
 }
 
 bool D88Image::SkipData(int32_t size) {

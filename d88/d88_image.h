@@ -52,17 +52,17 @@ struct RunStop {
 // Why a sector cannot be read whole, in the order in which a read meets the
 // causes.
 enum class SectorFault {
-  kNone,                   // the sector reads whole
-  kTrackAbsent,            // no such track index, or its entry is 0 or
-                           // above the disk size
-  kTrackBeforeFile,        // the track starts before the start of the file
-  kFileEndsBeforeTrack,    // no whole sector header where the track starts
-  kTrackEmpty,             // its first header has a sector count of 0
-  kTrackEndsAtCountZero,   // a later header has a sector count of 0
-  kFileEndsInsideTrack,    // a later header cannot be read whole
-  kSectorNotOnTrack,       // the walk ended at the count without a match
-  kSectorShort,            // the match holds fewer bytes than wanted
-  kFileEndsInsideSector,   // the file ends inside the match's data
+  kNone,                  // the sector reads whole
+  kTrackAbsent,           // no such track index, or its entry is 0 or
+                          // above the disk size
+  kTrackBeforeFile,       // the track starts before the start of the file
+  kFileEndsBeforeTrack,   // no whole sector header where the track starts
+  kTrackEmpty,            // its first header has a sector count of 0
+  kTrackEndsAtCountZero,  // a later header has a sector count of 0
+  kFileEndsInsideTrack,   // a later header cannot be read whole
+  kSectorNotOnTrack,      // the walk ended at the count without a match
+  kSectorShort,           // the match holds fewer bytes than wanted
+  kFileEndsInsideSector,  // the file ends inside the match's data
 };
 
 struct SectorDiagnosis {
@@ -115,9 +115,8 @@ class D88Image {
   // the sector's data size, fewer when the file ends inside the data; 0 when
   // the track or the sector cannot be read. A track whose first header
   // carries a sector count of 0 is empty.
-  int32_t ReadSector(int32_t track, int32_t cylinder, int32_t head,
-                     int32_t record, int32_t sizeCode, uint8_t* dest,
-                     int32_t limit);
+  int32_t ReadSector(int32_t track, int32_t cylinder, int32_t head, int32_t record,
+                     int32_t sizeCode, uint8_t* dest, int32_t limit);
 
   // Writes the C, H, R, N bytes of the sectors of |track|, four bytes each
   // in stored order, into |dest| (|capacity| bytes) and returns the number
@@ -138,14 +137,12 @@ class D88Image {
   // bytes are not counted.
   // When the run ends early and |stop| is given, it receives the address of
   // the sector that ended it and the bytes the run wanted from that sector.
-  int32_t ReadSectors(int32_t track, int32_t cylinder, int32_t head,
-                      int32_t record, int32_t sizeCode, uint8_t* dest,
-                      int32_t length, RunStop* stop = nullptr);
+  int32_t ReadSectors(int32_t track, int32_t cylinder, int32_t head, int32_t record,
+                      int32_t sizeCode, uint8_t* dest, int32_t length, RunStop* stop = nullptr);
 
   // Walks |track| once more under the rules of ReadSector and tells why the
   // sector C/H/R/N would not give |wanted| bytes; kNone when it would.
-  SectorDiagnosis DiagnoseSector(int32_t track, int32_t cylinder,
-                                 int32_t head, int32_t record,
+  SectorDiagnosis DiagnoseSector(int32_t track, int32_t cylinder, int32_t head, int32_t record,
                                  int32_t sizeCode, int32_t wanted);
 
   // Read-only views for inspecting an image.
@@ -181,8 +178,7 @@ class D88Image {
   // Lists the sector headers of |track| into |dest| (room for |capacity|
   // headers) and returns how many were listed; 0 when the track cannot be
   // read. Ends as GetSectorIds does, and after kMaxTrackHeaders headers.
-  int32_t GetSectorHeaders(int32_t track, SectorHeader* dest,
-                           int32_t capacity);
+  int32_t GetSectorHeaders(int32_t track, SectorHeader* dest, int32_t capacity);
 
  private:
   // How a walk over the sector headers of a track ended.
@@ -207,14 +203,12 @@ class D88Image {
   // listings visit it and go on. |*visited|, when given, receives the
   // number of headers read whole.
   template <typename Visit>
-  WalkEnd WalkTrack(int32_t track, bool countZeroEnds, Visit visit,
-                    int32_t* visited = nullptr);
+  WalkEnd WalkTrack(int32_t track, bool countZeroEnds, Visit visit, int32_t* visited = nullptr);
 
   // The walk of ReadSector: stops at the first header whose identity
   // matches, and gives its data size.
-  WalkEnd FindSector(int32_t track, int32_t cylinder, int32_t head,
-                     int32_t record, int32_t sizeCode, int32_t* dataSize,
-                     int32_t* visited = nullptr);
+  WalkEnd FindSector(int32_t track, int32_t cylinder, int32_t head, int32_t record,
+                     int32_t sizeCode, int32_t* dataSize, int32_t* visited = nullptr);
 
   bool SeekTo(int64_t position);
 

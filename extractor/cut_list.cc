@@ -13,6 +13,7 @@ std::FILE* g_outFile = nullptr;
 
 namespace {
 
+// clang-format off
 // Files in records 1 to 16 of their tracks.
 constexpr CutEntry kLowRecordCuts[] = {
     {"BIOS",    2,  1, 0,  9, 1, 6, 4088},
@@ -42,6 +43,7 @@ constexpr CutEntry kHighRecordCuts[] = {
     // one sector, and ends 220 bytes into R 17 of track 140.
     {"ADPCM",  12,  6, 0, 18, 1, 0, 65500},
 };
+// clang-format on
 
 // Every run is read into g_cutBuffer from its first byte.
 template <size_t N>
@@ -58,8 +60,7 @@ bool CutAll(const CutEntry* entries, size_t count) {
   bool complete = true;
   for (size_t i = 0; i < count; ++i) {
     const CutEntry& e = entries[i];
-    if (!CutFile(e.name, e.track, e.cylinder, e.head, e.record, e.sizeCode,
-                 e.skip, e.length)) {
+    if (!CutFile(e.name, e.track, e.cylinder, e.head, e.record, e.sizeCode, e.skip, e.length)) {
       complete = false;
     }
   }
@@ -84,11 +85,11 @@ void FlushProgress() {
 // meets, found by walking its track once more. Empty when the sector reads
 // whole after all.
 std::string StopReason(const d88::RunStop& stop) {
-  const d88::SectorDiagnosis why = g_image.DiagnoseSector(
-      stop.track, stop.cylinder, stop.head, stop.record, stop.sizeCode, stop.wanted);
+  const d88::SectorDiagnosis why = g_image.DiagnoseSector(stop.track, stop.cylinder, stop.head,
+                                                          stop.record, stop.sizeCode, stop.wanted);
   char sector[64];
-  std::snprintf(sector, sizeof(sector), "C%d H%d R%d N%d", stop.cylinder, stop.head,
-                stop.record, stop.sizeCode);
+  std::snprintf(sector, sizeof(sector), "C%d H%d R%d N%d", stop.cylinder, stop.head, stop.record,
+                stop.sizeCode);
   char text[192];
   const int t = stop.track;
   switch (why.fault) {
@@ -110,7 +111,8 @@ std::string StopReason(const d88::RunStop& stop) {
     case d88::SectorFault::kTrackEndsAtCountZero:
       std::snprintf(text, sizeof(text),
                     "track %d ends at its header %d, which has a sector count of 0, before "
-                    "sector %s", t, why.header, sector);
+                    "sector %s",
+                    t, why.header, sector);
       break;
     case d88::SectorFault::kFileEndsInsideTrack:
       std::snprintf(text, sizeof(text), "the file ends inside track %d before sector %s", t,
@@ -120,12 +122,11 @@ std::string StopReason(const d88::RunStop& stop) {
       std::snprintf(text, sizeof(text), "track %d has no sector %s", t, sector);
       break;
     case d88::SectorFault::kSectorShort:
-      std::snprintf(text, sizeof(text), "sector %s of track %d holds %d bytes, %d wanted",
-                    sector, t, why.dataSize, stop.wanted);
+      std::snprintf(text, sizeof(text), "sector %s of track %d holds %d bytes, %d wanted", sector,
+                    t, why.dataSize, stop.wanted);
       break;
     case d88::SectorFault::kFileEndsInsideSector:
-      std::snprintf(text, sizeof(text), "the file ends inside sector %s of track %d", sector,
-                    t);
+      std::snprintf(text, sizeof(text), "the file ends inside sector %s of track %d", sector, t);
       break;
   }
   return text;
@@ -145,12 +146,11 @@ bool ReportWriteFailure(const char* name, const char* reason) {
 
 }  // namespace
 
-bool CutFile(const char* name, int32_t track, int32_t cylinder, int32_t head,
-             int32_t record, int32_t sizeCode, int32_t skip, int32_t length) {
+bool CutFile(const char* name, int32_t track, int32_t cylinder, int32_t head, int32_t record,
+             int32_t sizeCode, int32_t skip, int32_t length) {
   d88::RunStop stop = {};
-  const int32_t delivered = g_image.ReadSectors(track, cylinder, head, record,
-                                                sizeCode, g_cutBuffer,
-                                                skip + length, &stop);
+  const int32_t delivered = g_image.ReadSectors(track, cylinder, head, record, sizeCode,
+                                                g_cutBuffer, skip + length, &stop);
   errno = 0;
   if (std::printf("cutting ... %s\n", name) < 0) NoteProgressError();
 
@@ -162,8 +162,8 @@ bool CutFile(const char* name, int32_t track, int32_t cylinder, int32_t head,
   if (usable < length) {
     const std::string reason = StopReason(stop);
     FlushProgress();
-    std::fprintf(stderr, "%s: only %d of %d bytes could be read%s%s\n", name,
-                 usable, length, reason.empty() ? "" : ": ", reason.c_str());
+    std::fprintf(stderr, "%s: only %d of %d bytes could be read%s%s\n", name, usable, length,
+                 reason.empty() ? "" : ": ", reason.c_str());
   }
   // A run that read nothing leaves a file of that name as it was.
   if (usable == 0) return false;

@@ -37,8 +37,8 @@ extern std::FILE* g_outFile;
 // short run, with the sector it stopped at and why, or a file that cannot
 // be written on standard error. Returns true
 // when all |length| bytes were read and written.
-bool CutFile(const char* name, int32_t track, int32_t cylinder, int32_t head,
-             int32_t record, int32_t sizeCode, int32_t skip, int32_t length);
+bool CutFile(const char* name, int32_t track, int32_t cylinder, int32_t head, int32_t record,
+             int32_t sizeCode, int32_t skip, int32_t length);
 
 // Cuts the twenty files in list order from the selected disk of g_image.
 // Every cut runs whatever happened to the ones before. Returns true when all

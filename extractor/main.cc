@@ -49,9 +49,7 @@ int main(int argc, char** argv) {
   }
   const char* path = argv[1];
   if (!g_image.Open(path)) {
-    std::fputs(TerminalShowsUtf8(fileno(stderr)) ? kOpenFailureUtf8
-                                                 : kOpenFailureShiftJis,
-               stderr);
+    std::fputs(TerminalShowsUtf8(fileno(stderr)) ? kOpenFailureUtf8 : kOpenFailureShiftJis, stderr);
     return 1;
   }
   NoteImageFile(path);

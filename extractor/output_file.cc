@@ -34,9 +34,7 @@ mode_t NewFileMode() {
 
 }  // namespace
 
-void NoteImageFile(const char* path) {
-  g_imageKnown = stat(path, &g_imageFile) == 0;
-}
+void NoteImageFile(const char* path) { g_imageKnown = stat(path, &g_imageFile) == 0; }
 
 void RemoveTemporaryOnInterrupt() {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, RemoveTemporaryAndStop);

@@ -49,8 +49,8 @@ void ReadRun(d88::D88Image& image, int32_t track, int32_t c, int32_t h, int32_t 
   const int32_t got = image.ReadSectors(track, c, h, r, n, g_buffer, length, &stop);
   if (got < 0 || got > length) std::abort();
   if (got < length) {
-    const d88::SectorDiagnosis why = image.DiagnoseSector(
-        stop.track, stop.cylinder, stop.head, stop.record, stop.sizeCode, stop.wanted);
+    const d88::SectorDiagnosis why = image.DiagnoseSector(stop.track, stop.cylinder, stop.head,
+                                                          stop.record, stop.sizeCode, stop.wanted);
     if (why.fault == d88::SectorFault::kNone) std::abort();
   }
 }
@@ -70,8 +70,7 @@ class SampleWriter : public ReportWriter {
   void Track(const TrackFacts& track) override {
     if (tracks_++ < 4) text_->Track(track);
   }
-  void Data(const TrackFacts& track, int position, const uint8_t* bytes,
-            int32_t length) override {
+  void Data(const TrackFacts& track, int position, const uint8_t* bytes, int32_t length) override {
     text_->Data(track, position, bytes, length);
   }
   void Warn(const Warning& warning) override {
@@ -109,8 +108,8 @@ void ReadTrack(d88::D88Image& image, int track, int32_t limit, int32_t length) {
   constexpr int32_t kEnds = 4 * 4;
   for (int32_t k = 0; k < listed; k += 4) {
     if (k == kEnds && listed > 2 * kEnds) k = listed - kEnds;
-    const int32_t got = image.ReadSector(track, g_ids[k], g_ids[k + 1], g_ids[k + 2],
-                                         g_ids[k + 3], g_buffer, limit);
+    const int32_t got = image.ReadSector(track, g_ids[k], g_ids[k + 1], g_ids[k + 2], g_ids[k + 3],
+                                         g_buffer, limit);
     if (got < 0 || got > (limit < 0 ? 0 : limit)) std::abort();
   }
   if (listed >= 4) ReadRun(image, track, g_ids[0], g_ids[1], g_ids[2], g_ids[3], length);
@@ -143,8 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t limit = static_cast<int8_t>(Pick(data, size, 0)) * 3;
   const int32_t first = Pick(data, size, 1) % 20;
   const int32_t last = Pick(data, size, 2) % 20;
-  const int32_t length =
-      (Pick(data, size, 3) | Pick(data, size, 4) << 8) % kMaxRunLength;
+  const int32_t length = (Pick(data, size, 3) | Pick(data, size, 4) << 8) % kMaxRunLength;
   const int32_t sizeCode = static_cast<int32_t>(Pick(data, size, 5) % 12) - 1;
   const int32_t track = static_cast<int32_t>(Pick(data, size, 6)) - 4;
 
@@ -173,8 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (offset >= 0) seen[seenCount++] = offset;
       ReadTrack(image, t, limit, length);
     }
-    ReadRun(image, track, Pick(data, size, 7), Pick(data, size, 8), Pick(data, size, 9),
-            sizeCode, length);
+    ReadRun(image, track, Pick(data, size, 7), Pick(data, size, 8), Pick(data, size, 9), sizeCode,
+            length);
   }
 
   // The inspector's scan, written out as text to nowhere: of every disk

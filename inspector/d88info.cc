@@ -89,14 +89,10 @@ int Show(const std::string& text) {
 enum LongOnly { kDump = 256, kSector, kJson };
 
 const option kOptions[] = {
-    {"disk", required_argument, nullptr, 'd'},
-    {"track", required_argument, nullptr, 't'},
-    {"dump", no_argument, nullptr, kDump},
-    {"sector", required_argument, nullptr, kSector},
-    {"json", no_argument, nullptr, kJson},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
+    {"disk", required_argument, nullptr, 'd'}, {"track", required_argument, nullptr, 't'},
+    {"dump", no_argument, nullptr, kDump},     {"sector", required_argument, nullptr, kSector},
+    {"json", no_argument, nullptr, kJson},     {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},    {nullptr, 0, nullptr, 0},
 };
 
 // Scans the image into |writer| and gives the exit status.
@@ -144,10 +140,8 @@ int main(int argc, char** argv) {
         options.dump = true;
         break;
       case kSector:
-        if (!ParseIndex(optarg, kMaxListedSectors + 1, &options.sector) ||
-            options.sector == 0) {
-          return UsageError("--sector takes a sector position from 1 to 1024, not '%s'",
-                            optarg);
+        if (!ParseIndex(optarg, kMaxListedSectors + 1, &options.sector) || options.sector == 0) {
+          return UsageError("--sector takes a sector position from 1 to 1024, not '%s'", optarg);
         }
         options.dump = true;
         break;
@@ -170,8 +164,9 @@ int main(int argc, char** argv) {
   }
 #ifndef D88_HAVE_JSON
   if (json) {
-    std::fprintf(stderr, "d88info: --json is not available: this d88info was built "
-                         "without a JSON library\n");
+    std::fprintf(stderr,
+                 "d88info: --json is not available: this d88info was built "
+                 "without a JSON library\n");
     return 1;
   }
 #endif
@@ -189,8 +184,8 @@ int main(int argc, char** argv) {
     return Fail(path, "no disk image found: the file is shorter than a disk header");
   }
   if (options.disk >= image.GetDiskCount()) {
-    std::fprintf(stderr, "d88info: %s: no disk %s: the file holds %d disk%s\n", path,
-                 diskText, image.GetDiskCount(), image.GetDiskCount() == 1 ? "" : "s");
+    std::fprintf(stderr, "d88info: %s: no disk %s: the file holds %d disk%s\n", path, diskText,
+                 image.GetDiskCount(), image.GetDiskCount() == 1 ? "" : "s");
     return 1;
   }
   const int64_t size = static_cast<int64_t>(info.st_size);

@@ -67,8 +67,7 @@ bool ConvertShiftJis(const uint8_t* bytes, size_t length, std::string* out) {
   char* outPtr = output;
   size_t inLeft = length;
   size_t outLeft = sizeof(output);
-  if (iconv(converter, &in, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) ||
-      inLeft != 0) {
+  if (iconv(converter, &in, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) {
     return false;
   }
   out->append(output, outPtr - output);
@@ -89,12 +88,18 @@ std::string Plural(int64_t count, const char* one, const char* many) {
 
 const char* MediaLabel(int mediaType) {
   switch (mediaType) {
-    case 0x00: return "2D";
-    case 0x10: return "2DD";
-    case 0x20: return "2HD";
-    case 0x30: return "1D";
-    case 0x40: return "1DD";
-    default: return "unknown";
+    case 0x00:
+      return "2D";
+    case 0x10:
+      return "2DD";
+    case 0x20:
+      return "2HD";
+    case 0x30:
+      return "1D";
+    case 0x40:
+      return "1DD";
+    default:
+      return "unknown";
   }
 }
 
@@ -133,8 +138,7 @@ std::string StoredField(uint32_t value) {
 std::string NegativeSizeNote(const DiskFacts& disk) {
   if (disk.sizeField < uint32_t{1} << 31) return "";
   const int64_t next = disk.offset + static_cast<int32_t>(disk.sizeField);
-  return next < 0 ? "indexing stops at this disk"
-                  : "the next disk is looked for at " + Hex(next);
+  return next < 0 ? "indexing stops at this disk" : "the next disk is looked for at " + Hex(next);
 }
 
 std::string DescribeIds(const SectorHeader* s, int n) {
@@ -171,8 +175,8 @@ std::string HexDump(int64_t offset, const uint8_t* bytes, int32_t length) {
   std::string text;
   for (int32_t at = 0; at < length; at += 16) {
     char line[96];
-    int used = std::snprintf(line, sizeof(line), "%08llx ",
-                             static_cast<unsigned long long>(offset + at));
+    int used =
+        std::snprintf(line, sizeof(line), "%08llx ", static_cast<unsigned long long>(offset + at));
     for (int k = 0; k < 16; ++k) {
       if (k == 8) line[used++] = ' ';
       if (at + k < length) {
@@ -226,8 +230,10 @@ std::string WarningText(const Warning& w) {
     case Anomaly::kHeaderUnreadable:
       return "its header cannot be read";
     case Anomaly::kNameWithoutNul:
-      return Format("the name field has no NUL: its 17th byte is 0x%02llx, and the name is "
-                    "cut to 16 bytes", a);
+      return Format(
+          "the name field has no NUL: its 17th byte is 0x%02llx, and the name is "
+          "cut to 16 bytes",
+          a);
     case Anomaly::kSizeBelowHeader:
       return Format("size field %lld is below the header length %d%s", a, d88::kDiskHeaderSize,
                     a == 0 ? ": the next disk starts at the same offset" : "");
@@ -239,31 +245,34 @@ std::string WarningText(const Warning& w) {
     case Anomaly::kMoreThanMaxDisks:
       return Format("the file goes on after it, but only %d disks are read", d88::kMaxDisks);
     case Anomaly::kOlderHeader:
-      return Format("the first track entry is %d: the header has the older %d-entry track "
-                    "table, and entries %d-%d are read from the first track",
-                    d88::kOldDiskHeaderSize, d88::kOldTrackCount, d88::kOldTrackCount,
-                    d88::kMaxTracks - 1);
+      return Format(
+          "the first track entry is %d: the header has the older %d-entry track "
+          "table, and entries %d-%d are read from the first track",
+          d88::kOldDiskHeaderSize, d88::kOldTrackCount, d88::kOldTrackCount, d88::kMaxTracks - 1);
     case Anomaly::kLayoutNotMedia: {
       const char* media = MediaLabel(static_cast<int>(w.b));
       const long long c = static_cast<long long>(w.c);
-      const std::string head =
-          Format("the layout cannot be of media %s (0x%02llx): ", media, b);
+      const std::string head = Format("the layout cannot be of media %s (0x%02llx): ", media, b);
       if (w.a == kFitsByTrackBytes) {
-        return head + Format("track %lld holds %lld x %lld bytes, more than the %lld a 2D or "
-                             "2DD track can hold; it fits %s",
-                             c, static_cast<long long>(w.d), static_cast<long long>(w.e),
-                             static_cast<long long>(kDoubleDensityTrackBytes), w.label);
+        return head + Format(
+                          "track %lld holds %lld x %lld bytes, more than the %lld a 2D or "
+                          "2DD track can hold; it fits %s",
+                          c, static_cast<long long>(w.d), static_cast<long long>(w.e),
+                          static_cast<long long>(kDoubleDensityTrackBytes), w.label);
       }
       if (w.a == kFitsByHeads) {
-        return head + Format("track %lld holds head-1 sectors, and %s disks have one side; "
-                             "it fits %s", c, media, w.label);
+        return head + Format(
+                          "track %lld holds head-1 sectors, and %s disks have one side; "
+                          "it fits %s",
+                          c, media, w.label);
       }
-      return head + Format("its sectors name %lld cylinders, more than the 40 of %s disks; "
-                           "it fits %s", c, media, w.label);
+      return head + Format(
+                        "its sectors name %lld cylinders, more than the 40 of %s disks; "
+                        "it fits %s",
+                        c, media, w.label);
     }
     case Anomaly::kEntryBeyondSize:
-      return Format("table entry %lld is beyond the disk size %lld: the track is not read", a,
-                    b);
+      return Format("table entry %lld is beyond the disk size %lld: the track is not read", a, b);
     case Anomaly::kEntryNegative:
       return Format("table entry %lld is 2^31 or more: reads take it as %lld", a, b);
     case Anomaly::kTrackBeforeFile:
@@ -277,8 +286,8 @@ std::string WarningText(const Warning& w) {
     case Anomaly::kTrackEmpty:
       return "sector count 0: the track reads as empty";
     case Anomaly::kTracksOverlap:
-      return Format("the track (%s-%s) overlaps track %lld (%s-%s) in the file",
-                    Hex(w.b).c_str(), Hex(w.c).c_str(), a, Hex(w.d).c_str(), Hex(w.e).c_str());
+      return Format("the track (%s-%s) overlaps track %lld (%s-%s) in the file", Hex(w.b).c_str(),
+                    Hex(w.c).c_str(), a, Hex(w.d).c_str(), Hex(w.e).c_str());
     case Anomaly::kCountDiffers:
       return Format("sector count %lld differs from %lld in the first header", a, b);
     case Anomaly::kDataSizeNotNominal:
@@ -307,6 +316,8 @@ std::string NotD88Reason(const FileFacts& file, uint32_t sizeField) {
       sizeField < d88::kDiskHeaderSize
           ? Format("below the header length %d", d88::kDiskHeaderSize)
           : Format("beyond the file's %lld bytes", static_cast<long long>(file.size));
-  return Format("the size field of its first disk header, %u, is %s, and no track entry "
-                "leads to a sector header", sizeField, size.c_str());
+  return Format(
+      "the size field of its first disk header, %u, is %s, and no track entry "
+      "leads to a sector header",
+      sizeField, size.c_str());
 }

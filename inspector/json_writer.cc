@@ -19,9 +19,12 @@ std::string HexBytes(const uint8_t* bytes, size_t length) {
 
 const char* StateName(TrackState state) {
   switch (state) {
-    case TrackState::kListed: return "listed";
-    case TrackState::kEmpty: return "empty";
-    case TrackState::kAbsent: return "absent";
+    case TrackState::kListed:
+      return "listed";
+    case TrackState::kEmpty:
+      return "empty";
+    case TrackState::kAbsent:
+      return "absent";
   }
   return "";
 }
@@ -89,18 +92,22 @@ void JsonWriter::Track(const TrackFacts& t) {
   Json sectors = Json::array();
   for (int k = 0; k < t.count; ++k) {
     const SectorHeader& s = t.sectors[k];
-    sectors.push_back({{"c", s.cylinder},       {"h", s.head},
-                       {"r", s.record},         {"n", s.sizeCode},
-                       {"count", s.sectorCount}, {"density", s.density},
-                       {"deleted", s.deleted},  {"status", s.status},
-                       {"size", s.dataSize},    {"data_offset", s.dataOffset}});
+    sectors.push_back({{"c", s.cylinder},
+                       {"h", s.head},
+                       {"r", s.record},
+                       {"n", s.sizeCode},
+                       {"count", s.sectorCount},
+                       {"density", s.density},
+                       {"deleted", s.deleted},
+                       {"status", s.status},
+                       {"size", s.dataSize},
+                       {"data_offset", s.dataOffset}});
   }
   track_["sectors"] = std::move(sectors);
   track_["warnings"] = Json::array();
 }
 
-void JsonWriter::Data(const TrackFacts&, int position, const uint8_t* bytes,
-                      int32_t length) {
+void JsonWriter::Data(const TrackFacts&, int position, const uint8_t* bytes, int32_t length) {
   Json& sectors = track_["sectors"];
   if (bytes == nullptr || position < 1 || position > static_cast<int>(sectors.size())) return;
   sectors[position - 1]["data"] = HexBytes(bytes, static_cast<size_t>(length));

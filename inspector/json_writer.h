@@ -22,8 +22,7 @@ class JsonWriter : public ReportWriter {
   void Disk(const DiskFacts& disk) override;
   void TracksPresent(int, int count) override { tracksPresent_ = count; }
   void Track(const TrackFacts& track) override;
-  void Data(const TrackFacts& track, int position, const uint8_t* bytes,
-            int32_t length) override;
+  void Data(const TrackFacts& track, int position, const uint8_t* bytes, int32_t length) override;
   void Warn(const Warning& warning) override;
   void MoreLikeIt(const Warning& place, int64_t more) override;
   void Layout(const LayoutFacts& layout) override;
@@ -47,7 +46,7 @@ class JsonWriter : public ReportWriter {
   bool diskOpen_ = false;   // a disk's object is open, up to its tracks
   int tracksWritten_ = 0;
   int tracksPresent_ = 0;
-  Json track_;              // the open track, or null
+  Json track_;  // the open track, or null
   Json layout_;
   Json diskWarnings_ = Json::array();
   Json fileWarnings_ = Json::array();

@@ -16,8 +16,7 @@ constexpr uint32_t kReadsNegative = uint32_t{1} << 31;
 uint32_t Stored(int32_t field) { return static_cast<uint32_t>(field); }
 
 uint32_t IdKey(const SectorHeader& s) {
-  return uint32_t{s.cylinder} << 24 | uint32_t{s.head} << 16 | uint32_t{s.record} << 8 |
-         s.sizeCode;
+  return uint32_t{s.cylinder} << 24 | uint32_t{s.head} << 16 | uint32_t{s.record} << 8 | s.sizeCode;
 }
 
 // A sector header as a D88 file writes one: a size code a disk can hold and
@@ -86,9 +85,9 @@ class LayoutTally {
     layout_.cylinders = static_cast<int>(cylinders_.count());
     layout_.heads = static_cast<int>(heads_.count());
     if (!shapes_.empty()) {
-      const Shape& common = *std::max_element(
-          shapes_.begin(), shapes_.end(),
-          [](const Shape& a, const Shape& b) { return a.tracks < b.tracks; });
+      const Shape& common =
+          *std::max_element(shapes_.begin(), shapes_.end(),
+                            [](const Shape& a, const Shape& b) { return a.tracks < b.tracks; });
       layout_.sectorsPerTrack = common.shape.first;
       layout_.sectorSize = common.shape.second;
       layout_.commonTracks = common.tracks;
@@ -99,8 +98,8 @@ class LayoutTally {
   // The rule by which the layout cannot be of |mediaType|, if one applies:
   // fills |w| with it and the type the layout fits.
   bool NotMedia(int mediaType, Warning* w) const {
-    const bool doubleDensityMedia = mediaType == 0x00 || mediaType == 0x10 ||
-                                    mediaType == 0x30 || mediaType == 0x40;
+    const bool doubleDensityMedia =
+        mediaType == 0x00 || mediaType == 0x10 || mediaType == 0x30 || mediaType == 0x40;
     w->b = mediaType;
     if (doubleDensityMedia && maxBytes_ > kDoubleDensityTrackBytes) {
       w->a = kFitsByTrackBytes;
@@ -146,8 +145,7 @@ class LayoutTally {
 
 class Scanner {
  public:
-  Scanner(D88Image& image, int64_t fileSize, const ReportOptions& options,
-          ReportWriter* writer)
+  Scanner(D88Image& image, int64_t fileSize, const ReportOptions& options, ReportWriter* writer)
       : image_(image),
         fileSize_(fileSize),
         options_(options),
@@ -196,7 +194,7 @@ class Scanner {
   // The listed headers of the track at hand; the listing fills them.
   std::unique_ptr<SectorHeader[]> sectors_;
   std::vector<std::pair<uint32_t, int>> ids_;  // C/H/R/N, position
-  std::vector<int> firstOf_;  // per position: the first with its C/H/R/N
+  std::vector<int> firstOf_;                   // per position: the first with its C/H/R/N
   struct Extent {
     int track;
     int64_t start, end;
@@ -286,8 +284,9 @@ void Scanner::DiskWarnings(int index, const uint8_t* header) {
 void Scanner::Track(int disk, int track, bool detail) {
   const uint32_t entry = Stored(image_.GetTrackEntry(track));
   const uint32_t diskSize = Stored(image_.GetDiskSize());
-  TrackFacts facts = {disk, track, entry, diskSize, image_.GetTrackOffset(track),
-                      TrackState::kAbsent, sectors_.get(), 0, detail};
+  TrackFacts facts = {
+      disk,           track, entry, diskSize, image_.GetTrackOffset(track), TrackState::kAbsent,
+      sectors_.get(), 0,     detail};
   if (!image_.HasTrack(track)) {
     if (detail) writer_->Track(facts);
     // Below the header length, or read as negative, the size puts every
@@ -317,8 +316,7 @@ void Scanner::Track(int disk, int track, bool detail) {
     Warn(w);
   }
   if (n == 0) {
-    Warn(At(facts.offset < 0 ? Anomaly::kTrackBeforeFile : Anomaly::kNoFirstHeader, disk,
-            track));
+    Warn(At(facts.offset < 0 ? Anomaly::kTrackBeforeFile : Anomaly::kNoFirstHeader, disk, track));
     return;
   }
   if (empty) {
@@ -377,10 +375,9 @@ void Scanner::SectorWarnings(int disk, int track, int n) {
     }
   }
 
-  const Anomaly kinds[] = {Anomaly::kCountDiffers, Anomaly::kDataSizeNotNominal,
-                           Anomaly::kSameIdTwice,  Anomaly::kStatus,
-                           Anomaly::kDeletedMark,  Anomaly::kDataPastFile,
-                           Anomaly::kPastDiskEnd};
+  const Anomaly kinds[] = {
+      Anomaly::kCountDiffers, Anomaly::kDataSizeNotNominal, Anomaly::kSameIdTwice, Anomaly::kStatus,
+      Anomaly::kDeletedMark,  Anomaly::kDataPastFile,       Anomaly::kPastDiskEnd};
   for (const Anomaly kind : kinds) {
     int seen = 0;
     for (int k = 0; k < n; ++k) {

@@ -31,35 +31,35 @@ struct ReportOptions {
 // named after each kind.
 enum class Anomaly {
   // Of a disk.
-  kHeaderUnreadable,     // its header cannot be read
-  kNameWithoutNul,       // a: the 17th byte of the name field
-  kSizeBelowHeader,      // a: the size field
-  kSizePastFile,         // a: the size field, b: bytes past the end
-  kBytesAfterLastDisk,   // a: where the last disk ends, b: bytes after it
-  kMoreThanMaxDisks,     // the file goes on after disk kMaxDisks - 1
-  kOlderHeader,          // the first track entry is kOldDiskHeaderSize
-  kLayoutNotMedia,       // the layout cannot be of the media type: label
-                         // names the type it fits; a: the rule (kFits...),
-                         // b: the media byte, c: the track or the number
-                         // of cylinders that shows it, d x e: that track's
-                         // sectors and their size
+  kHeaderUnreadable,    // its header cannot be read
+  kNameWithoutNul,      // a: the 17th byte of the name field
+  kSizeBelowHeader,     // a: the size field
+  kSizePastFile,        // a: the size field, b: bytes past the end
+  kBytesAfterLastDisk,  // a: where the last disk ends, b: bytes after it
+  kMoreThanMaxDisks,    // the file goes on after disk kMaxDisks - 1
+  kOlderHeader,         // the first track entry is kOldDiskHeaderSize
+  kLayoutNotMedia,      // the layout cannot be of the media type: label
+                        // names the type it fits; a: the rule (kFits...),
+                        // b: the media byte, c: the track or the number
+                        // of cylinders that shows it, d x e: that track's
+                        // sectors and their size
   // Of a track.
-  kEntryBeyondSize,      // a: the entry, b: the size field (both as stored)
-  kEntryNegative,        // a: the entry as stored, b: as reads take it
-  kTrackBeforeFile,      // the track starts before the start of the file
-  kNoFirstHeader,        // the file ends before the first sector header
-  kTrackCut,             // the file ends inside the track: a headers of b
-  kTooManyHeaders,       // more than kMaxListedSectors headers
-  kTrackEmpty,           // its first header has a sector count of 0
-  kTracksOverlap,        // a: the other track; the extents are in b, c, d, e
+  kEntryBeyondSize,  // a: the entry, b: the size field (both as stored)
+  kEntryNegative,    // a: the entry as stored, b: as reads take it
+  kTrackBeforeFile,  // the track starts before the start of the file
+  kNoFirstHeader,    // the file ends before the first sector header
+  kTrackCut,         // the file ends inside the track: a headers of b
+  kTooManyHeaders,   // more than kMaxListedSectors headers
+  kTrackEmpty,       // its first header has a sector count of 0
+  kTracksOverlap,    // a: the other track; the extents are in b, c, d, e
   // Of a sector.
-  kCountDiffers,         // a: its count, b: the first header's count
-  kDataSizeNotNominal,   // a: the data size
-  kSameIdTwice,          // a: the earlier sector's position
-  kStatus,               // a: the status byte
-  kDeletedMark,          // a: the deleted-data mark
-  kDataPastFile,         // a: bytes there, b: the data size
-  kPastDiskEnd,          // a: the end of the disk
+  kCountDiffers,        // a: its count, b: the first header's count
+  kDataSizeNotNominal,  // a: the data size
+  kSameIdTwice,         // a: the earlier sector's position
+  kStatus,              // a: the status byte
+  kDeletedMark,         // a: the deleted-data mark
+  kDataPastFile,        // a: bytes there, b: the data size
+  kPastDiskEnd,         // a: the end of the disk
 };
 
 struct FileFacts {
@@ -71,10 +71,10 @@ struct FileFacts {
 struct DiskFacts {
   int index;
   int64_t offset;
-  uint32_t sizeField;       // as stored; 2^31 or more reads as negative
+  uint32_t sizeField;  // as stored; 2^31 or more reads as negative
   int mediaType;
   int writeProtect;
-  const uint8_t* name;      // the name as the reader takes it, no NUL
+  const uint8_t* name;  // the name as the reader takes it, no NUL
   size_t nameLength;
 };
 
@@ -87,13 +87,13 @@ enum class TrackState {
 struct TrackFacts {
   int disk;
   int track;
-  uint32_t entry;                   // as stored
-  uint32_t diskSize;                // the disk's size field, as stored
-  int64_t offset;                   // file offset of its first header
+  uint32_t entry;     // as stored
+  uint32_t diskSize;  // the disk's size field, as stored
+  int64_t offset;     // file offset of its first header
   TrackState state;
-  const d88::SectorHeader* sectors; // kListed: the listed headers;
-  int count;                        // kEmpty: the first header alone
-  bool detail;                      // the writer shows every header
+  const d88::SectorHeader* sectors;  // kListed: the listed headers;
+  int count;                         // kEmpty: the first header alone
+  bool detail;                       // the writer shows every header
 };
 
 // What the tracks of a disk have in common, told after its tracks.
@@ -129,7 +129,7 @@ struct Warning {
   int sector;                       // position in the track from 1; 0: none
   const d88::SectorHeader* header;  // the sector's header, or null
   int64_t a, b, c, d, e;
-  const char* label;                // kLayoutNotMedia: the type it fits
+  const char* label;  // kLayoutNotMedia: the type it fits
 };
 
 // Receives what the scan finds, in order: File, then per disk Disk, its

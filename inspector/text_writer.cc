@@ -12,8 +12,9 @@ std::string Number(int64_t value) { return std::to_string(value); }
 std::string SectorRow(int position, const SectorHeader& s) {
   char row[128];
   std::snprintf(row, sizeof(row),
-                "  %6d %4d %4d %4d %4d  %5d     0x%02x     0x%02x    0x%02x  %5d  ", position, s.cylinder, s.head, s.record, s.sizeCode, s.sectorCount, s.density,
-                s.deleted, s.status, s.dataSize);
+                "  %6d %4d %4d %4d %4d  %5d     0x%02x     0x%02x    0x%02x  %5d  ", position,
+                s.cylinder, s.head, s.record, s.sizeCode, s.sectorCount, s.density, s.deleted,
+                s.status, s.dataSize);
   return row + Hex(s.dataOffset) + "\n";
 }
 
@@ -25,19 +26,18 @@ const char kEmptyTrack[] = "empty (sector count 0 in its first header)";
 }  // namespace
 
 void TextWriter::File(const FileFacts& file) {
-  Write(std::string(file.path) + ": " + Number(file.size) + " bytes, " +
-        Number(file.diskCount) + (file.diskCount == 1 ? " disk\n" : " disks\n"));
+  Write(std::string(file.path) + ": " + Number(file.size) + " bytes, " + Number(file.diskCount) +
+        (file.diskCount == 1 ? " disk\n" : " disks\n"));
 }
 
 void TextWriter::NotD88(const FileFacts& file, uint32_t sizeField) {
-  Write(std::string(file.path) + " does not look like a D88 image: " +
-        NotD88Reason(file, sizeField) + "\n");
+  Write(std::string(file.path) +
+        " does not look like a D88 image: " + NotD88Reason(file, sizeField) + "\n");
 }
 
 void TextWriter::Disk(const DiskFacts& disk) {
   char media[32];
-  std::snprintf(media, sizeof(media), "%s (0x%02x)", MediaLabel(disk.mediaType),
-                disk.mediaType);
+  std::snprintf(media, sizeof(media), "%s (0x%02x)", MediaLabel(disk.mediaType), disk.mediaType);
   char protect[32] = "no";
   if (disk.writeProtect != 0) {
     std::snprintf(protect, sizeof(protect), "protected (0x%02x)", disk.writeProtect);
@@ -45,8 +45,8 @@ void TextWriter::Disk(const DiskFacts& disk) {
   std::string size = std::to_string(disk.sizeField);
   const std::string note = NegativeSizeNote(disk);
   if (!note.empty()) {
-    size += " (2^31 or more: reads take it as " +
-            Number(static_cast<int32_t>(disk.sizeField)) + ", and " + note + ")";
+    size += " (2^31 or more: reads take it as " + Number(static_cast<int32_t>(disk.sizeField)) +
+            ", and " + note + ")";
   }
   Write("disk " + Number(disk.index) + ": offset " + Hex(disk.offset) + ", size " + size +
         ", media " + media + ", protect " + protect + ", name \"" +
@@ -87,16 +87,15 @@ void TextWriter::Track(const TrackFacts& t) {
   Write(line_);
 }
 
-void TextWriter::Data(const TrackFacts& t, int position, const uint8_t* bytes,
-                      int32_t length) {
+void TextWriter::Data(const TrackFacts& t, int position, const uint8_t* bytes, int32_t length) {
   if (bytes == nullptr) {
-    Write("sector " + Number(position) + ": not on this track, which lists " +
-          Number(t.count) + (t.count == 1 ? " sector\n" : " sectors\n"));
+    Write("sector " + Number(position) + ": not on this track, which lists " + Number(t.count) +
+          (t.count == 1 ? " sector\n" : " sectors\n"));
     return;
   }
   const SectorHeader& s = t.sectors[position - 1];
-  line_ = "sector " + Number(position) + " (" + SectorId(s) + "): " + Number(length) +
-          " of " + Number(s.dataSize) + " bytes at " + Hex(s.dataOffset) + "\n";
+  line_ = "sector " + Number(position) + " (" + SectorId(s) + "): " + Number(length) + " of " +
+          Number(s.dataSize) + " bytes at " + Hex(s.dataOffset) + "\n";
   line_ += HexDump(s.dataOffset, bytes, length);
   Write(line_);
 }

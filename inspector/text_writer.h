@@ -19,8 +19,7 @@ class TextWriter : public ReportWriter {
   void Disk(const DiskFacts& disk) override;
   void TracksPresent(int disk, int count) override;
   void Track(const TrackFacts& track) override;
-  void Data(const TrackFacts& track, int position, const uint8_t* bytes,
-            int32_t length) override;
+  void Data(const TrackFacts& track, int position, const uint8_t* bytes, int32_t length) override;
   void Warn(const Warning& warning) override;
   void MoreLikeIt(const Warning& place, int64_t more) override;
   void Layout(const LayoutFacts& layout) override;

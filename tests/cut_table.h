@@ -18,6 +18,7 @@ struct ExpectedCut {
   int endC, endH, endR, endBytes;
 };
 
+// clang-format off
 constexpr ExpectedCut kCuts[] = {
     {"BIOS",   4088, 1, 0, 9, 6,  1, 1, 8, 254},
     {"FMDRV",  3254, 2, 0, 9, 6,  2, 1, 5, 188},
@@ -40,6 +41,7 @@ constexpr ExpectedCut kCuts[] = {
     {"MUS01",   512, 5, 0, 17, 0, 5, 0, 18, 256},
     {"ADPCM", 65500, 6, 0, 18, 0, 70, 0, 17, 220},
 };
+// clang-format on
 
 // The twenty progress lines of a run, in order.
 inline std::string ProgressLines() {

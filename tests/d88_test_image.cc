@@ -75,9 +75,7 @@ DiskSpec FillerBlockDisk(int fillers, int firstCount, int fillerCount, int secto
 
 }  // namespace
 
-DiskSpec SharedBlockDisk(int fillers) {
-  return FillerBlockDisk(fillers, 65535, 65535, 65535);
-}
+DiskSpec SharedBlockDisk(int fillers) { return FillerBlockDisk(fillers, 65535, 65535, 65535); }
 
 DiskSpec EndlessCountDisk(int fillers) { return FillerBlockDisk(fillers, 2, 1, 1); }
 
@@ -125,15 +123,12 @@ std::vector<uint8_t> BuildDisk(const DiskSpec& disk) {
   bytes[d88::kMediaTypeOffset] = disk.mediaType;
 
   for (const TrackSpec& track : disk.tracks) {
-    PutLe32(&bytes, d88::kTrackTableOffset + 4 * track.index,
-            static_cast<uint32_t>(bytes.size()));
+    PutLe32(&bytes, d88::kTrackTableOffset + 4 * track.index, static_cast<uint32_t>(bytes.size()));
     const int count = static_cast<int>(track.sectors.size());
     for (const SectorSpec& sector : track.sectors) {
       const std::vector<uint8_t> data =
-          sector.defaultData
-              ? SectorData(sector.c, sector.h, sector.r, sector.n,
-                           128 << sector.n)
-              : sector.data;
+          sector.defaultData ? SectorData(sector.c, sector.h, sector.r, sector.n, 128 << sector.n)
+                             : sector.data;
       std::vector<uint8_t> header(kSectorHeaderSize, 0);
       header[d88::kCylinderOffset] = static_cast<uint8_t>(sector.c);
       header[d88::kHeadOffset] = static_cast<uint8_t>(sector.h);
@@ -145,19 +140,16 @@ std::vector<uint8_t> BuildDisk(const DiskSpec& disk) {
       header[d88::kDeletedOffset] = sector.deleted;
       header[d88::kStatusOffset] = sector.status;
       PutLe16(&header, d88::kDataSizeOffset,
-              sector.dataSizeField < 0 ? static_cast<uint32_t>(data.size())
-                                       : sector.dataSizeField);
+              sector.dataSizeField < 0 ? static_cast<uint32_t>(data.size()) : sector.dataSizeField);
       bytes.insert(bytes.end(), header.begin(), header.end());
       bytes.insert(bytes.end(), data.begin(), data.end());
     }
   }
   for (const auto& [index, entry] : disk.trackEntries) {
-    PutLe32(&bytes, d88::kTrackTableOffset + 4 * index,
-            static_cast<uint32_t>(entry));
+    PutLe32(&bytes, d88::kTrackTableOffset + 4 * index, static_cast<uint32_t>(entry));
   }
   PutLe32(&bytes, d88::kDiskSizeOffset,
-          static_cast<uint32_t>(disk.sizeField < 0 ? bytes.size()
-                                                   : disk.sizeField));
+          static_cast<uint32_t>(disk.sizeField < 0 ? bytes.size() : disk.sizeField));
   return bytes;
 }
 
@@ -179,8 +171,7 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
-                              std::istreambuf_iterator<char>());
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace d88test

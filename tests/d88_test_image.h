@@ -33,9 +33,9 @@ struct DiskSpec {
   std::string name;  // raw bytes of the 17-byte name field
   uint8_t mediaType = 0x10;
   uint8_t writeProtect = 0;
-  std::vector<TrackSpec> tracks;         // stored in this order
-  int64_t sizeField = -1;                // -1: the disk's real length
-  std::map<int, int64_t> trackEntries;   // replaces computed table entries
+  std::vector<TrackSpec> tracks;        // stored in this order
+  int64_t sizeField = -1;               // -1: the disk's real length
+  std::map<int, int64_t> trackEntries;  // replaces computed table entries
 };
 
 // |count| sectors R first .. first + count - 1 of size code |n| on C/H.

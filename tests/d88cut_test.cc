@@ -111,8 +111,7 @@ void ExpectCut(const ExpectedCut& cut, const std::vector<uint8_t>& file) {
   const std::vector<uint8_t> first = SectorData(cut.c, cut.h, cut.r, 1, 256);
   EXPECT_TRUE(std::equal(first.begin() + cut.skip, first.end(), file.begin()));
   const std::vector<uint8_t> last = SectorData(cut.endC, cut.endH, cut.endR, 1, 256);
-  EXPECT_TRUE(std::equal(last.begin(), last.begin() + cut.endBytes,
-                         file.end() - cut.endBytes));
+  EXPECT_TRUE(std::equal(last.begin(), last.begin() + cut.endBytes, file.end() - cut.endBytes));
 }
 
 TEST(D88cutTest, CutsTheTwentyFilesAndReplacesThemOnASecondRun) {
@@ -161,18 +160,26 @@ TEST(D88cutTest, ReportsShortAndUnwritableCuts) {
   const auto none = [](DiskSpec*) {};
   const auto nothing = [](const TempDir&) {};
   const Case cases[] = {
-      {"last sector of ADPCM missing", [](DiskSpec* d) { RemoveSector(d, 140, 17); }, 0,
-       nothing, 2,
+      {"last sector of ADPCM missing",
+       [](DiskSpec* d) { RemoveSector(d, 140, 17); },
+       0,
+       nothing,
+       2,
        "ADPCM: only 65280 of 65500 bytes could be read: track 140 has no sector C70 H0 R17 "
        "N1\n",
        {}},
       {"first sector of BIOS missing; an earlier BIOS stays",
-       [](DiskSpec* d) { RemoveSector(d, 2, 9); }, 0,
-       [&](const TempDir& dir) { d88test::WriteFile(dir.File("BIOS"), old); }, 2,
+       [](DiskSpec* d) { RemoveSector(d, 2, 9); },
+       0,
+       [&](const TempDir& dir) { d88test::WriteFile(dir.File("BIOS"), old); },
+       2,
        "BIOS: only 0 of 4088 bytes could be read: track 2 has no sector C1 H0 R9 N1\n",
        {{"BIOS", old}}},
-      {"second sector of MUS04 missing", [](DiskSpec* d) { RemoveSector(d, 79, 14); }, 0,
-       nothing, 2,
+      {"second sector of MUS04 missing",
+       [](DiskSpec* d) { RemoveSector(d, 79, 14); },
+       0,
+       nothing,
+       2,
        "MUS04: only 256 of 512 bytes could be read: track 79 has no sector C39 H1 R14 N1\n",
        {{"MUS04", r13}}},
       {"short sector inside CSM",
@@ -181,7 +188,9 @@ TEST(D88cutTest, ReportsShortAndUnwritableCuts) {
          s.defaultData = false;
          s.data.assign(100, 0xEE);
        },
-       0, nothing, 2,
+       0,
+       nothing,
+       2,
        "CSM: only 1018 of 3308 bytes could be read: sector C9 H0 R5 N1 of track 18 holds 100 "
        "bytes, 256 wanted\n",
        {{"CSM", csmStart}}},
@@ -192,9 +201,18 @@ TEST(D88cutTest, ReportsShortAndUnwritableCuts) {
          twin.data.assign(256, 0xEE);
          d->tracks[79].sectors.push_back(twin);
        },
-       0, nothing, 0, "", {{"MUS04", r13r14}}},
-      {"image cut off after track 99", none, 688 + 100 * 18 * 272 + 5, nothing, 2,
-       "ADPCM: only 44800 of 65500 bytes could be read: the file ends before track 100\n", {}},
+       0,
+       nothing,
+       0,
+       "",
+       {{"MUS04", r13r14}}},
+      {"image cut off after track 99",
+       none,
+       688 + 100 * 18 * 272 + 5,
+       nothing,
+       2,
+       "ADPCM: only 44800 of 65500 bytes could be read: the file ends before track 100\n",
+       {}},
       {"counts that never end a walk ahead of BIOS's first sector",
        [](DiskSpec* d) {
          std::vector<d88test::SectorSpec> fillers(70000);
@@ -206,11 +224,18 @@ TEST(D88cutTest, ReportsShortAndUnwritableCuts) {
          auto& sectors = d->tracks[2].sectors;
          sectors.insert(sectors.begin(), fillers.begin(), fillers.end());
        },
-       0, nothing, 2,
-       "BIOS: only 0 of 4088 bytes could be read: track 2 has no sector C1 H0 R9 N1\n", {}},
-      {"a directory named CSM", none, 0,
-       [](const TempDir& dir) { mkdir(dir.File("CSM").c_str(), 0755); }, 2,
-       "CSM: cannot write file: not a regular file\n", {}},
+       0,
+       nothing,
+       2,
+       "BIOS: only 0 of 4088 bytes could be read: track 2 has no sector C1 H0 R9 N1\n",
+       {}},
+      {"a directory named CSM",
+       none,
+       0,
+       [](const TempDir& dir) { mkdir(dir.File("CSM").c_str(), 0755); },
+       2,
+       "CSM: cannot write file: not a regular file\n",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,8 +254,8 @@ TEST(D88cutTest, ReportsShortAndUnwritableCuts) {
     for (const ExpectedCut& cut : kCuts) {
       const std::string path = cwd.File(cut.name);
       const auto special = c.files.find(cut.name);
-      const bool named = c.err.compare(0, std::string(cut.name).size() + 1,
-                                       std::string(cut.name) + ":") == 0;
+      const bool named =
+          c.err.compare(0, std::string(cut.name).size() + 1, std::string(cut.name) + ":") == 0;
       if (special != c.files.end()) {
         EXPECT_EQ(ReadFile(path), special->second) << cut.name;
       } else if (named) {
@@ -319,8 +344,8 @@ TEST(D88cutTest, ReplacesEachFileWholeOrLeavesItAlone) {
          }
        },
        3072, 2,
-       "BIOS" + tooLarge + "FMDRV" + tooLarge + "FMDRV2" + tooLarge + "CSM" + tooLarge +
-           "ADPCM" + tooLarge,
+       "BIOS" + tooLarge + "FMDRV" + tooLarge + "FMDRV2" + tooLarge + "CSM" + tooLarge + "ADPCM" +
+           tooLarge,
        [&](const TempDir& cwd, const TempDir&) {
          for (const char* name : {"BIOS", "FMDRV", "ADPCM"}) {
            EXPECT_EQ(ReadFile(cwd.File(name)), old) << name;
@@ -366,8 +391,8 @@ TEST(D88cutTest, ReplacesEachFileWholeOrLeavesItAlone) {
 TEST(D88cutTest, ReadOnlyDirectoryGetsNoFile) {
   if (geteuid() == 0) GTEST_SKIP() << "root can write to a read-only directory";
   TempDir images;
-  ASSERT_TRUE(d88test::WriteFile(images.File("disk.d88"),
-                                 d88test::BuildDisk(d88test::SampleDisk())));
+  ASSERT_TRUE(
+      d88test::WriteFile(images.File("disk.d88"), d88test::BuildDisk(d88test::SampleDisk())));
   TempDir cwd;
   ASSERT_EQ(chmod(cwd.path().c_str(), 0555), 0);
   const RunResult run = RunProgram({D88CUT_PATH, images.File("disk.d88")}, cwd.path());

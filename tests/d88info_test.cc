@@ -136,8 +136,7 @@ TEST_F(D88infoTest, WarnsOfEachAnomaly) {
       {"track past the end of its disk", [](DiskSpec* d) { d->sizeField = 1476; }, asBuilt,
        "disk 0, track 1, sector 1 (C0 H1 R1 N1): the track runs past the end of disk 0 at "
        "0x000005c4"},
-      {"sector count varies", [](DiskSpec* d) { d->tracks[0].sectors[0].sectorCount = 5; },
-       asBuilt,
+      {"sector count varies", [](DiskSpec* d) { d->tracks[0].sectors[0].sectorCount = 5; }, asBuilt,
        "disk 0, track 0, sector 2 (C0 H0 R2 N1): sector count 2 differs from 5 in the first "
        "header"},
       {"sector count 0", [](DiskSpec* d) { d->tracks[1].sectors[0].sectorCount = 0; }, asBuilt,
@@ -218,7 +217,8 @@ TEST_F(D88infoTest, ShowsRealShapesAsReadsSeeThem) {
          blankTail(&disk);
          return BuildDisk(disk);
        },
-       {}, 0,
+       {},
+       0,
        {"  track  80 at 0x000552b0: empty (sector count 0 in its first header)",
         "warning: disk 0, track 80, sector 1 (C0 H0 R0 N0): sector count 0: the track reads "
         "as empty",
@@ -231,7 +231,8 @@ TEST_F(D88infoTest, ShowsRealShapesAsReadsSeeThem) {
          blankTail(&first);
          return BuildImage({first, PlainDisk(2, 2)});
        },
-       {}, 0,
+       {},
+       0,
        {"  track  83 at 0x00000b60: empty (sector count 0 in its first header)",
         "disk 1: 2 tracks present"},
        {"R0,0", "past the end of disk 0"}},
@@ -241,14 +242,17 @@ TEST_F(D88infoTest, ShowsRealShapesAsReadsSeeThem) {
          blankTail(&disk);
          return BuildDisk(disk);
        },
-       {"--track", "81"}, 0,
+       {"--track", "81"},
+       0,
        {"track 81 at 0x000552c0: empty (sector count 0 in its first header)",
         "       1    0    0    0    0      0     0x00     0x00    0x00      0  0x000552d0",
         "warning: disk 0, track 81, sector 1 (C0 H0 R0 N0): sector count 0: the track reads "
         "as empty"},
        {"       2 "}},
       {"a raw dump, no D88 file",
-       [] { return std::vector<uint8_t>(327680, 0xE5); }, {}, 1,
+       [] { return std::vector<uint8_t>(327680, 0xE5); },
+       {},
+       1,
        {"disk.d88: 327680 bytes, 1 disk",
         "disk.d88 does not look like a D88 image: the size field of its first disk header, "
         "3857049061, is beyond the file's 327680 bytes, and no track entry leads to a sector "
@@ -260,7 +264,8 @@ TEST_F(D88infoTest, ShowsRealShapesAsReadsSeeThem) {
          disk.mediaType = 0x00;
          return BuildDisk(disk);
        },
-       {}, 0,
+       {},
+       0,
        {"disk 0: layout: 2 cylinders x 2 heads, 8 x 1024-byte sectors, double density",
         "warning: disk 0: the layout cannot be of media 2D (0x00): track 0 holds 8 x 1024 "
         "bytes, more than the 6250 a 2D or 2DD track can hold; it fits 2HD"},
@@ -271,7 +276,8 @@ TEST_F(D88infoTest, ShowsRealShapesAsReadsSeeThem) {
          disk.mediaType = 0x30;
          return BuildDisk(disk);
        },
-       {}, 0,
+       {},
+       0,
        {"warning: disk 0: the layout cannot be of media 1D (0x30): track 1 holds head-1 "
         "sectors, and 1D disks have one side; it fits 2D"},
        {}},
@@ -281,7 +287,8 @@ TEST_F(D88infoTest, ShowsRealShapesAsReadsSeeThem) {
          disk.mediaType = 0x00;
          return BuildDisk(disk);
        },
-       {}, 0,
+       {},
+       0,
        {"disk 0: layout: 80 cylinders x 2 heads, 1 x 256-byte sectors, double density",
         "warning: disk 0: the layout cannot be of media 2D (0x00): its sectors name 80 "
         "cylinders, more than the 40 of 2D disks; it fits 2DD"},
@@ -292,7 +299,8 @@ TEST_F(D88infoTest, ShowsRealShapesAsReadsSeeThem) {
          disk.trackEntries[1] = 688 + 272;
          return BuildDisk(disk);
        },
-       {}, 0,
+       {},
+       0,
        {"warning: disk 0, track 1: the track (0x000003c0-0x000005e0) overlaps track 0 "
         "(0x000002b0-0x000004d0) in the file"},
        {}},
@@ -302,15 +310,20 @@ TEST_F(D88infoTest, ShowsRealShapesAsReadsSeeThem) {
          disk.tracks.push_back(d88test::PlainTrack(0, 0, 0, 1, 1024, 0));
          return BuildDisk(disk);
        },
-       {}, 0, {}, {"more than 1024"}},
+       {},
+       0,
+       {},
+       {"more than 1024"}},
       {"a track of 1025 sectors",
        [] {
          DiskSpec disk;
          disk.tracks.push_back(d88test::PlainTrack(0, 0, 0, 1, 1025, 0));
          return BuildDisk(disk);
        },
-       {}, 0,
-       {"warning: disk 0, track 0: more than 1024 sector headers: the listing stops"}, {}},
+       {},
+       0,
+       {"warning: disk 0, track 0: more than 1024 sector headers: the listing stops"},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -320,11 +333,10 @@ TEST_F(D88infoTest, ShowsRealShapesAsReadsSeeThem) {
     const std::string out = "\n" + run.out;
     for (const std::string& line : c.lines) {
       EXPECT_NE(out.find("\n" + line + "\n"), std::string::npos) << line << "\n"
-                                                               << run.out.substr(0, 3000);
+                                                                 << run.out.substr(0, 3000);
     }
     for (const std::string& part : c.absent) {
-      EXPECT_EQ(run.out.find(part), std::string::npos) << part << "\n"
-                                                       << run.out.substr(0, 3000);
+      EXPECT_EQ(run.out.find(part), std::string::npos) << part << "\n" << run.out.substr(0, 3000);
     }
   }
   // The listing says what 1024 sectors are, not more.
@@ -344,7 +356,8 @@ TEST_F(D88infoTest, RejectsBadCommandLinesAndUnreadableFiles) {
   };
   const Case cases[] = {
       {{}, "d88info: no image given\n" + usage},
-      {{"disk.d88", "short.d88"}, "d88info: one image at a time: 'short.d88' is one too many\n" + usage},
+      {{"disk.d88", "short.d88"},
+       "d88info: one image at a time: 'short.d88' is one too many\n" + usage},
       {{"--frobnicate", "disk.d88"}, "d88info: unknown option '--frobnicate'\n" + usage},
       {{"--disk"}, "d88info: --disk needs a number\n" + usage},
       {{"disk.d88", "-t"}, "d88info: -t needs a number\n" + usage},
@@ -447,8 +460,8 @@ TEST_F(D88infoTest, DumpsSectorDataAtTheirFileOffsets) {
                           "|0123|\n"),
             std::string::npos)
       << part.out;
-  EXPECT_NE(Run(sample, {"-t", "0", "--sector", "19"}).out.find(
-                "sector 19: not on this track, which lists 18 sectors\n"),
+  EXPECT_NE(Run(sample, {"-t", "0", "--sector", "19"})
+                .out.find("sector 19: not on this track, which lists 18 sectors\n"),
             std::string::npos);
 }
 
@@ -459,16 +472,17 @@ TEST(ShowNameTest, ConvertsShiftJisAndEscapesTheRest) {
   };
   const Case cases[] = {
       {"GAME DISK 1", "GAME DISK 1"},
-      {"\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC"},            // kanji 2 chars
-      {"\xB1\xB2", "\xEF\xBD\xB1\xEF\xBD\xB2"},                    // half-width kana
-      {"A\x81", "A\\x81"},                                         // lead byte cut off
-      {"\xFF" "B", "\\xFFB"},                                      // no such byte
-      {"\x1B[2J\"\\", "\\x1B[2J\\x22\\x5C"},                       // control, quote, backslash
+      {"\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC"},  // kanji 2 chars
+      {"\xB1\xB2", "\xEF\xBD\xB1\xEF\xBD\xB2"},          // half-width kana
+      {"A\x81", "A\\x81"},                               // lead byte cut off
+      {"\xFF"
+       "B",
+       "\\xFFB"},                             // no such byte
+      {"\x1B[2J\"\\", "\\x1B[2J\\x22\\x5C"},  // control, quote, backslash
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
-    EXPECT_EQ(ShowName(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
-              c.shown);
+    EXPECT_EQ(ShowName(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.shown);
   }
 }
 
@@ -489,8 +503,7 @@ TEST(D88infoRealImagesTest, ShowsTheirDisksAndTheirFaults) {
        {"disk 0: offset 0x00000000, size 348848, media 2D (0x00), protect no, name "
         "\"by_github_ORYZAP\"\n",
         "warning: disk 0: the name field has no NUL: its 17th byte is 0x41",
-        "disk 0: 80 tracks present\n",
-        "  track  79 at 0x000541b0: 16 sectors, C39 H1 R1-16 N1\n",
+        "disk 0: 80 tracks present\n", "  track  79 at 0x000541b0: 16 sectors, C39 H1 R1-16 N1\n",
         "disk 0: layout: 40 cylinders x 2 heads, 16 x 256-byte sectors, double density\n"},
        1},
       {"SOS_TEST.d88",
@@ -498,8 +511,7 @@ TEST(D88infoRealImagesTest, ShowsTheirDisksAndTheirFaults) {
         "  track   0 at 0x000002b0: 16 sectors, C0 H0 R1-16 N1\n"},
        0},
       {"Legacy89DiskKit_test_truncated.d88",
-       {"disk.d88: 344768 bytes, 1 disk\n", "name \"TEST DISK\"\n",
-        "disk 0: 80 tracks present\n",
+       {"disk.d88: 344768 bytes, 1 disk\n", "name \"TEST DISK\"\n", "disk 0: 80 tracks present\n",
         "  track  79 at 0x000541b0: 1 sector, C39 H1 R1 N1\n"
         "warning: disk 0, track 79, sector 2: the file ends inside the track: 1 of 16 "
         "sectors are there\n",

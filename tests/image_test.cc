@@ -29,8 +29,7 @@ class ImageTest : public ::testing::Test {
   }
 
   // Reads one sector into a buffer and returns what was copied.
-  std::vector<uint8_t> Read(int track, int c, int h, int r, int n,
-                            int limit = 256) {
+  std::vector<uint8_t> Read(int track, int c, int h, int r, int n, int limit = 256) {
     std::vector<uint8_t> buffer(limit > 0 ? limit : 1);
     const int32_t got = image.ReadSector(track, c, h, r, n, buffer.data(), limit);
     buffer.resize(got > 0 ? got : 0);
@@ -196,8 +195,7 @@ TEST_F(ImageTest, ReadSectorCopiesAtMostLimitAndDataSize) {
   ASSERT_TRUE(OpenBytes(BuildDisk(PlainDisk(2, 3))));
   ASSERT_TRUE(image.SelectDisk(0));
   const std::vector<uint8_t> full = SectorData(0, 1, 2, 1, 256);
-  EXPECT_EQ(Read(1, 0, 1, 2, 1, 100),
-            std::vector<uint8_t>(full.begin(), full.begin() + 100));
+  EXPECT_EQ(Read(1, 0, 1, 2, 1, 100), std::vector<uint8_t>(full.begin(), full.begin() + 100));
   EXPECT_EQ(Read(1, 0, 1, 2, 1, 1000), full);
   uint8_t untouched[4] = {0xAA, 0xAA, 0xAA, 0xAA};
   EXPECT_EQ(image.ReadSector(1, 0, 1, 2, 1, untouched, 0), 0);
@@ -264,10 +262,10 @@ TEST_F(ImageTest, TrackEntriesDecideWhereTracksAre) {
   const int64_t firstSize = static_cast<int64_t>(BuildDisk(first).size());  // 1232
   DiskSpec second = PlainDisk(2, 1);
   const int64_t secondSize = 688 + 2 * 272;
-  second.trackEntries[2] = secondSize;          // equal to the size: present
-  second.trackEntries[3] = secondSize + 1;      // above the size: absent
-  second.trackEntries[4] = -firstSize + 688;    // negative: back into disk 0
-  second.trackEntries[5] = -firstSize - 1;      // before the file: fails
+  second.trackEntries[2] = secondSize;        // equal to the size: present
+  second.trackEntries[3] = secondSize + 1;    // above the size: absent
+  second.trackEntries[4] = -firstSize + 688;  // negative: back into disk 0
+  second.trackEntries[5] = -firstSize - 1;    // before the file: fails
   std::vector<uint8_t> bytes = BuildImage({first, second});
   // A track right behind the second disk, where entry 2 points.
   const std::vector<uint8_t> tail = BuildDisk(PlainDisk(3, 1));
@@ -339,8 +337,7 @@ TEST_F(ImageTest, TruncationSweep) {
       if (present >= 0) ++listed;
     }
     uint8_t ids[64];
-    EXPECT_EQ(image.GetSectorIds(0, ids, sizeof(ids)) +
-                  image.GetSectorIds(1, ids, sizeof(ids)),
+    EXPECT_EQ(image.GetSectorIds(0, ids, sizeof(ids)) + image.GetSectorIds(1, ids, sizeof(ids)),
               4 * listed);
   }
 }

@@ -23,8 +23,7 @@ using nlohmann::json;
 
 class JsonTest : public ::testing::Test {
  protected:
-  json Report(const std::vector<uint8_t>& bytes, std::vector<std::string> args,
-              int status = 0) {
+  json Report(const std::vector<uint8_t>& bytes, std::vector<std::string> args, int status = 0) {
     EXPECT_TRUE(d88test::WriteFile(dir.File("disk.d88"), bytes));
     std::vector<std::string> argv = {D88INFO_PATH, "--json"};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -108,8 +107,8 @@ TEST_F(JsonTest, WarningsAgreeWithTheText) {
 }
 
 TEST_F(JsonTest, TrackDumpAndVerdict) {
-  const json track = Report(d88test::BuildDisk(d88test::SampleDisk()),
-                            {"--track", "0", "--sector", "2"});
+  const json track =
+      Report(d88test::BuildDisk(d88test::SampleDisk()), {"--track", "0", "--sector", "2"});
   ASSERT_FALSE(track.is_discarded());
   const json& sectors = track["disks"][0]["tracks"][0]["sectors"];
   ASSERT_EQ(sectors.size(), 18u);
@@ -131,8 +130,9 @@ TEST(JsonTest, NotAvailableInThisBuild) {
   ASSERT_TRUE(d88test::WriteFile(dir.File("disk.d88"), d88test::BuildDisk(d88test::SampleDisk())));
   const RunResult run = d88test::RunProgram({D88INFO_PATH, "--json", "disk.d88"}, dir.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "d88info: --json is not available: this d88info was built without a "
-                     "JSON library\n");
+  EXPECT_EQ(run.err,
+            "d88info: --json is not available: this d88info was built without a "
+            "JSON library\n");
 }
 
 #endif

@@ -39,8 +39,8 @@ std::vector<uint8_t> SampleCutAt(int64_t length) {
 }
 
 std::string Short(const char* name, int got, int length, const std::string& reason) {
-  return std::string(name) + ": only " + std::to_string(got) + " of " +
-         std::to_string(length) + " bytes could be read: " + reason + "\n";
+  return std::string(name) + ": only " + std::to_string(got) + " of " + std::to_string(length) +
+         " bytes could be read: " + reason + "\n";
 }
 
 // The six files of track 79 read nothing when the track cannot be read,
@@ -57,8 +57,8 @@ std::string Track79Missing(const std::string& fault) {
 std::string AllMissing() {
   std::string lines;
   for (const d88test::ExpectedCut& cut : d88test::kCuts) {
-    lines += Short(cut.name, 0, cut.length,
-                   "track " + std::to_string(2 * cut.c + cut.h) + " is absent");
+    lines +=
+        Short(cut.name, 0, cut.length, "track " + std::to_string(2 * cut.c + cut.h) + " is absent");
   }
   return lines;
 }
@@ -67,14 +67,14 @@ struct Row {
   const char* name;
   std::function<std::vector<uint8_t>()> image;
   int cutStatus;
-  std::string cutErr;   // "" for none; with status 1 the whole message after the path
-  std::string infoLine; // a line of d88info's output, "warning: " lines included
+  std::string cutErr;    // "" for none; with status 1 the whole message after the path
+  std::string infoLine;  // a line of d88info's output, "warning: " lines included
 };
 
 std::vector<Row> Rows() {
   return {
-      {"track entry 0", [] { return Sample([](DiskSpec* d) { d->trackEntries[79] = 0; }); },
-       2, Track79Missing("track 79 is absent"), "disk 0: 159 tracks present"},
+      {"track entry 0", [] { return Sample([](DiskSpec* d) { d->trackEntries[79] = 0; }); }, 2,
+       Track79Missing("track 79 is absent"), "disk 0: 159 tracks present"},
       {"track entry equal to the disk size",
        [] { return Sample([](DiskSpec* d) { d->trackEntries[79] = kSampleSize; }); }, 2,
        Track79Missing("the file ends before track 79"),
@@ -89,12 +89,11 @@ std::vector<Row> Rows() {
        Track79Missing("track 79 starts before the start of the file"),
        "warning: disk 0, track 79: table entry 4294967196 is 2^31 or more: reads take it as "
        "-100"},
-      {"disk size 0", [] { return Sample([](DiskSpec* d) { d->sizeField = 0; }); }, 2,
-       AllMissing(),
+      {"disk size 0", [] { return Sample([](DiskSpec* d) { d->sizeField = 0; }); }, 2, AllMissing(),
        "warning: disk 0: size field 0 is below the header length 688: the next disk starts "
        "at the same offset"},
-      {"negative disk size",
-       [] { return Sample([](DiskSpec* d) { d->sizeField = 0xFFFFFFFF; }); }, 2, AllMissing(),
+      {"negative disk size", [] { return Sample([](DiskSpec* d) { d->sizeField = 0xFFFFFFFF; }); },
+       2, AllMissing(),
        "disk 0: offset 0x00000000, size 4294967295 (2^31 or more: reads take it as -1, and "
        "indexing stops at this disk), media 2DD (0x10), protect no, name \"D88CUT SAMPLE\""},
       {"disk size past the end of the file",
@@ -122,8 +121,7 @@ std::vector<Row> Rows() {
        "warning: disk 0, track 79, sector 19 (C40 H0 R1 N1): sector count 18 differs from "
        "65535 in the first header"},
       {"sector count 0 in a later header",
-       [] { return Sample([](DiskSpec* d) { d->tracks[74].sectors[3].sectorCount = 0; }); },
-       2,
+       [] { return Sample([](DiskSpec* d) { d->tracks[74].sectors[3].sectorCount = 0; }); }, 2,
        Short("MUS00", 0, 994,
              "track 74 ends at its header 4, which has a sector count of 0, before sector "
              "C37 H0 R9 N1") +
@@ -136,8 +134,7 @@ std::vector<Row> Rows() {
        "warning: disk 0, track 74, sector 4 (C37 H0 R4 N1): sector count 0 differs from 18 "
        "in the first header"},
       {"sector count varying within a track",
-       [] { return Sample([](DiskSpec* d) { d->tracks[74].sectors[1].sectorCount = 2; }); },
-       2,
+       [] { return Sample([](DiskSpec* d) { d->tracks[74].sectors[1].sectorCount = 2; }); }, 2,
        Short("MUS00", 0, 994, "track 74 has no sector C37 H0 R9 N1") +
            Short("MUS06", 506, 1382, "track 74 has no sector C37 H0 R3 N1") +
            Short("ADPCM", 256 + 61 * 512, 65500, "track 74 has no sector C37 H0 R17 N1"),
@@ -153,9 +150,7 @@ std::vector<Row> Rows() {
        2, Short("CSM", 1018, 3308, "sector C9 H0 R5 N1 of track 18 holds 0 bytes, 256 wanted"),
        "warning: disk 0, track 18, sector 5 (C9 H0 R5 N1): data size 0, not 256 (128 << N)"},
       {"data size 65535",
-       [] {
-         return Sample([](DiskSpec* d) { d->tracks[18].sectors[4].dataSizeField = 65535; });
-       },
+       [] { return Sample([](DiskSpec* d) { d->tracks[18].sectors[4].dataSizeField = 65535; }); },
        2,
        // The walk passes 65,535 bytes over R 5 and reads sector data as headers.
        Short("CSM", 1274, 3308,
@@ -167,16 +162,14 @@ std::vector<Row> Rows() {
        "warning: disk 0, track 18, sector 5 (C9 H0 R5 N1): data size 65535, not 256 (128 << "
        "N)"},
       {"data size past the end of the file",
-       [] {
-         return Sample([](DiskSpec* d) { d->tracks[159].sectors[17].dataSizeField = 1000; });
-       },
+       [] { return Sample([](DiskSpec* d) { d->tracks[159].sectors[17].dataSizeField = 1000; }); },
        0, "",
        "warning: disk 0, track 159, sector 18 (C79 H1 R18 N1): the file ends inside its "
        "data: 256 of 1000 bytes are there"},
       {"file cut inside the disk header", [] { return SampleCutAt(500); }, 1,
        "no disk image found\n", ""},
-      {"file cut inside a sector header",
-       [] { return SampleCutAt(SectorHeaderAt(140, 16) + 8); }, 2,
+      {"file cut inside a sector header", [] { return SampleCutAt(SectorHeaderAt(140, 16) + 8); },
+       2,
        Short("ADPCM", 65280, 65500, "the file ends inside track 140 before sector C70 H0 R17 N1"),
        "warning: disk 0, track 140, sector 17: the file ends inside the track: 16 of 18 "
        "sectors are there"},
@@ -235,8 +228,9 @@ TEST(MalformedImageTest, D88infoShowsEachFault) {
     const RunResult run = RunProgram({D88INFO_PATH, "disk.d88"}, cwd.path());
     if (row.cutStatus == 1) {
       EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(run.err, "d88info: disk.d88: no disk image found: the file is shorter than "
-                         "a disk header\n");
+      EXPECT_EQ(run.err,
+                "d88info: disk.d88: no disk image found: the file is shorter than "
+                "a disk header\n");
       continue;
     }
     EXPECT_EQ(run.status, 0);

@@ -25,8 +25,8 @@ using d88test::TempDir;
 TEST(OutputTest, FullStandardOutputIsAnError) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   TempDir cwd;
-  ASSERT_TRUE(d88test::WriteFile(cwd.File("sample.d88"),
-                                 d88test::BuildDisk(d88test::SampleDisk())));
+  ASSERT_TRUE(
+      d88test::WriteFile(cwd.File("sample.d88"), d88test::BuildDisk(d88test::SampleDisk())));
   const std::string full = "No space left on device";
   struct Case {
     std::vector<std::string> argv;
@@ -64,8 +64,7 @@ TEST(OutputTest, HostileImageGivesABoundedReport) {
   EXPECT_EQ(run.err, "");
   EXPECT_LT(run.out.size(), 50u * 1000 * 1000);
   EXPECT_EQ(CountOf(run.out, "\n  track "), 64u * 164);
-  const std::string track0 =
-      "  track   0 at 0x000002b0: 1024 sectors, C0 H0 R1,1,1,";
+  const std::string track0 = "  track   0 at 0x000002b0: 1024 sectors, C0 H0 R1,1,1,";
   const size_t at = run.out.find(track0);
   ASSERT_NE(at, std::string::npos);
   const std::string after = run.out.substr(run.out.find('\n', at) + 1, 4000);

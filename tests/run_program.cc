@@ -25,8 +25,8 @@ std::vector<char*> ArgPointers(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-RunResult RunProgram(const std::vector<std::string>& argv,
-                     const std::string& cwd, const RunOptions& options) {
+RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
+                     const RunOptions& options) {
   RunResult result;
   int outPipe[2];
   int errPipe[2];
@@ -87,8 +87,7 @@ RunResult RunProgram(const std::vector<std::string>& argv,
   return result;
 }
 
-RunResult RunInTerminal(const std::vector<std::string>& argv,
-                        const std::string& locale) {
+RunResult RunInTerminal(const std::vector<std::string>& argv, const std::string& locale) {
   RunResult result;
   int terminal = -1;
   const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
@@ -117,8 +116,7 @@ RunResult RunInTerminal(const std::vector<std::string>& argv,
 }
 
 TempDir::TempDir() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "d88test.XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "d88test.XXXXXX").string();
   if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
 }
 

@@ -17,21 +17,20 @@ struct RunResult {
 };
 
 struct RunOptions {
-  std::string stdoutPath;      // "": standard output through a pipe
+  std::string stdoutPath;        // "": standard output through a pipe
   long long fileSizeLimit = -1;  // -1: none; else RLIMIT_FSIZE in bytes
 };
 
 // Runs |argv| (argv[0] is the program's path and the name it is given) in
 // directory |cwd| with no standard input.
-RunResult RunProgram(const std::vector<std::string>& argv,
-                     const std::string& cwd, const RunOptions& options = {});
+RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
+                     const RunOptions& options = {});
 
 // Runs |argv| with standard output and standard error on a new terminal
 // whose locale is |locale| (LC_ALL), and returns what the terminal showed;
 // status kNoTerminal where the system gives no terminal.
 constexpr int kNoTerminal = -2;
-RunResult RunInTerminal(const std::vector<std::string>& argv,
-                        const std::string& locale);
+RunResult RunInTerminal(const std::vector<std::string>& argv, const std::string& locale);
 
 // The number of times |part| occurs in |text|, overlaps included.
 size_t CountOf(const std::string& text, const std::string& part);

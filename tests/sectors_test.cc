@@ -29,12 +29,12 @@ class SectorsTest : public ::testing::Test {
 TEST_F(SectorsTest, RunsStepAcrossRecordsHeadsAndCylinders) {
   struct Case {
     const char* name;
-    int first, last;           // sector range
-    int track, c, h, r;        // start, N 1
+    int first, last;     // sector range
+    int track, c, h, r;  // start, N 1
     int length;
     int delivered;
-    int endC, endH, endR;      // last sector of the run
-    int endBytes;              // bytes used of it
+    int endC, endH, endR;  // last sector of the run
+    int endBytes;          // bytes used of it
   };
   const Case cases[] = {
       {"head 0 to head 1", 1, 16, 2, 1, 0, 9, 4094, 4094, 1, 1, 8, 254},
@@ -59,8 +59,7 @@ TEST_F(SectorsTest, RunsStepAcrossRecordsHeadsAndCylinders) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     image.SetSectorRange(c.first, c.last);
-    ASSERT_EQ(image.ReadSectors(c.track, c.c, c.h, c.r, 1, dest.data(), c.length),
-              c.delivered);
+    ASSERT_EQ(image.ReadSectors(c.track, c.c, c.h, c.r, 1, dest.data(), c.length), c.delivered);
     if (c.delivered == 0) continue;
     EXPECT_EQ(dest[0], c.c);
     EXPECT_EQ(dest[1], c.h);
@@ -166,8 +165,7 @@ TEST_F(SectorsTest, WalksVisitAtMost65535Headers) {
   // Header 65535 is C 255 R 255; header 65536 is C 0 R 0.
   EXPECT_EQ(image.ReadSector(0, 255, 0, 255, 1, dest, 4), 0) << "no data, but found";
   EXPECT_EQ(image.DiagnoseSector(0, 255, 0, 255, 1, 1).fault, d88::SectorFault::kSectorShort);
-  EXPECT_EQ(image.DiagnoseSector(0, 0, 0, 0, 1, 1).fault,
-            d88::SectorFault::kSectorNotOnTrack);
+  EXPECT_EQ(image.DiagnoseSector(0, 0, 0, 0, 1, 1).fault, d88::SectorFault::kSectorNotOnTrack);
   std::vector<d88::SectorHeader> headers(70000);
   EXPECT_EQ(image.GetSectorHeaders(0, headers.data(), 70000), 65535);
 }
