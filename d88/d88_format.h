@@ -10,7 +10,7 @@
 //        0    17  disk name, NUL-terminated (bytes 0-15 are read)
 //       17     9  reserved
 //       26     1  write-protect flag (0x00: not protected)
-//       27     1  media type (0x00 2D, 0x10 2DD, 0x20 2HD, ...)
+//       27     1  media type (0x00 2D, 0x10 2DD, 0x20 2HD, 0x30 1D, 0x40 1DD)
 //       28     4  disk size, this header included
 //       32   656  track table: 164 offsets from the start of this header;
 //                 0, or a value above the disk size, marks an absent track
@@ -24,7 +24,8 @@
 //        4     2  number of sectors in this track
 //        6     1  density (0x00 double, 0x40 single)
 //        7     1  deleted-data mark (0x00 normal, 0x10 deleted)
-//        8     1  status (0x00 no error)
+//        8     1  status: the code the drive's BIOS gave when the sector
+//                 was read (0x00 normal, 0xA0 ID CRC error, ...)
 //        9     5  reserved
 //       14     2  data size: number of data bytes that follow
 //       16     -  data
@@ -60,6 +61,22 @@ constexpr int kOldDiskHeaderSize = kTrackTableOffset + 4 * kOldTrackCount;
 static_assert(kTrackTableOffset + 4 * kMaxTracks == kDiskHeaderSize,
               "the track table ends the disk header");
 
+// The disk name field is followed by reserved bytes up to the write-protect
+// flag; D88 files keep them 0.
+constexpr int kReservedOffset = kDiskNameFieldSize;
+constexpr int kReservedSize = kWriteProtectOffset - kReservedOffset;
+
+// Media-type bytes.
+constexpr int kMedia2D = 0x00;
+constexpr int kMedia2DD = 0x10;
+constexpr int kMedia2HD = 0x20;
+constexpr int kMedia1D = 0x30;
+constexpr int kMedia1DD = 0x40;
+
+// Size fields and track entries are stored as 32-bit values; from this one
+// up, ReadLe32 and every read take them as negative.
+constexpr uint32_t kNegativeFieldStart = uint32_t{1} << 31;
+
 // Sector header fields.
 constexpr int kCylinderOffset = 0;
 constexpr int kHeadOffset = 1;
@@ -73,6 +90,25 @@ constexpr int kDataSizeOffset = 14;
 constexpr int kSectorHeaderSize = 16;
 
 static_assert(kDataSizeOffset + 2 == kSectorHeaderSize, "the data size ends the sector header");
+
+// Density byte: single density (FM) has this bit set, double density (MFM)
+// is 0x00.
+constexpr int kDensityDouble = 0x00;
+constexpr int kDensitySingle = 0x40;
+
+// Deleted-data mark of a sector written with a deleted-data address mark.
+constexpr int kDeletedData = 0x10;
+
+// Status codes of the drive's BIOS that D88 files store for a sector.
+constexpr int kStatusNormal = 0x00;
+constexpr int kStatusDeletedData = 0x10;
+constexpr int kStatusIdCrcError = 0xA0;
+constexpr int kStatusDataCrcError = 0xB0;
+constexpr int kStatusNoAddressMark = 0xE0;
+constexpr int kStatusNoDataMark = 0xF0;
+
+// The largest size code a floppy disk controller writes: 128 << 7 is 16 KiB.
+constexpr int kMaxRealSizeCode = 7;
 
 // The largest sector count a header can hold. No walk over a track visits
 // more headers than this: past it no count can end the walk.

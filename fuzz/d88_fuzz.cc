@@ -13,6 +13,9 @@
 #include "d88/d88_image.h"
 #include "inspector/report_scan.h"
 #include "inspector/text_writer.h"
+#ifdef D88_HAVE_JSON
+#include "inspector/json_writer.h"
+#endif
 
 namespace {
 
@@ -55,40 +58,44 @@ void ReadRun(d88::D88Image& image, int32_t track, int32_t c, int32_t h, int32_t 
   }
 }
 
-// Hands the scan's findings to the text writer, each kind of line only the
-// first few times per input: every word is still written and checked, but
-// an input of many like tracks costs no more than a few of them.
-class SampleWriter : public ReportWriter {
+// Hands the scan's findings to a writer, each kind of line only the first
+// few times per input: every word is still written and checked, but an
+// input of many like tracks costs no more than a few of them.
+class SampleWriter : public inspector::ReportWriter {
  public:
-  explicit SampleWriter(TextWriter* text) : text_(text) {}
-  void File(const FileFacts& file) override { text_->File(file); }
-  void NotD88(const FileFacts& file, uint32_t sizeField) override {
-    text_->NotD88(file, sizeField);
+  explicit SampleWriter(inspector::ReportWriter* out) : out_(out) {}
+  void File(const inspector::FileFacts& file) override { out_->File(file); }
+  void NotD88(const inspector::FileFacts& file, const inspector::NotD88Facts& why) override {
+    out_->NotD88(file, why);
   }
-  void Disk(const DiskFacts& disk) override { text_->Disk(disk); }
-  void TracksPresent(int disk, int count) override { text_->TracksPresent(disk, count); }
-  void Track(const TrackFacts& track) override {
-    if (tracks_++ < 4) text_->Track(track);
+  void Disk(const inspector::DiskFacts& disk) override { out_->Disk(disk); }
+  void TracksPresent(int disk, int count) override { out_->TracksPresent(disk, count); }
+  void Track(const inspector::TrackFacts& track) override {
+    if (tracks_++ < 4 || track.detail) out_->Track(track);
   }
-  void Data(const TrackFacts& track, int position, const uint8_t* bytes, int32_t length) override {
-    text_->Data(track, position, bytes, length);
+  void SectorData(const inspector::TrackFacts& track, int position, const uint8_t* bytes,
+                  int32_t length) override {
+    out_->SectorData(track, position, bytes, length);
   }
-  void Warn(const Warning& warning) override {
-    if (warned_[static_cast<int>(warning.kind)]++ < 2) text_->Warn(warning);
+  void SectorNotListed(const inspector::TrackFacts& track, int position) override {
+    out_->SectorNotListed(track, position);
   }
-  void MoreLikeIt(const Warning& place, int64_t more) override {
-    if (more_++ < 2) text_->MoreLikeIt(place, more);
+  void Warn(const inspector::Warning& warning) override {
+    if (warned_[static_cast<int>(warning.kind)]++ < 2) out_->Warn(warning);
   }
-  void Layout(const LayoutFacts& layout) override { text_->Layout(layout); }
-  void EndDisk(int disk) override { text_->EndDisk(disk); }
-  void End() override { text_->End(); }
-  bool Failed() const override { return text_->Failed(); }
+  void MoreLikeIt(const inspector::Warning& place, int64_t more) override {
+    if (more_++ < 2) out_->MoreLikeIt(place, more);
+  }
+  void Layout(const inspector::LayoutFacts& layout) override { out_->Layout(layout); }
+  void EndDisk(int disk) override { out_->EndDisk(disk); }
+  void End() override { out_->End(); }
+  bool Failed() const override { return out_->Failed(); }
 
  private:
-  TextWriter* text_;
+  inspector::ReportWriter* out_;
   int tracks_ = 0;
   int more_ = 0;
-  int warned_[64] = {};
+  int warned_[inspector::kAnomalyKinds] = {};
 };
 
 uint8_t Pick(const uint8_t* data, size_t size, size_t index) {
@@ -177,24 +184,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The inspector's scan, written out as text to nowhere: of every disk
   // where they are few, otherwise of the first, one chosen and the last;
-  // then one track's sector table.
+  // then one track's sector table with its data, as text and as JSON. The
+  // path shown is the disk name's bytes, so that any bytes are shown.
   static std::FILE* const nowhere = std::fopen("/dev/null", "w");
   if (nowhere == nullptr) std::abort();
-  TextWriter text(nowhere);
+  char shownPath[d88::kDiskNameFieldSize] = {};
+  for (int i = 0; i < d88::kDiskNameLength && Pick(data, size, i) != 0; ++i) {
+    shownPath[i] = static_cast<char>(Pick(data, size, i));
+  }
+  inspector::TextWriter text(nowhere);
   SampleWriter writer(&text);
-  ReportOptions options;
+  inspector::ReportOptions options;
   if (count <= 4) {
-    ScanImage(image, path, static_cast<int64_t>(size), options, &writer);
+    inspector::ScanImage(image, shownPath, static_cast<int64_t>(size), options, &writer);
   } else {
     for (int disk : {0, chosen, count - 1}) {
       options.disk = disk;
-      ScanImage(image, path, static_cast<int64_t>(size), options, &writer);
+      inspector::ScanImage(image, shownPath, static_cast<int64_t>(size), options, &writer);
     }
   }
   if (count > 0) {
     options.disk = chosen;
     options.track = Pick(data, size, 11) % d88::kMaxTracks;
-    ScanImage(image, path, static_cast<int64_t>(size), options, &writer);
+    options.dump = (Pick(data, size, 13) & 1) != 0;
+    options.sector = options.dump ? Pick(data, size, 14) % 20 : 0;
+    inspector::ScanImage(image, shownPath, static_cast<int64_t>(size), options, &writer);
+#ifdef D88_HAVE_JSON
+    // Every string of the document must be UTF-8, or the JSON library
+    // throws, which ends the fuzzer.
+    inspector::JsonWriter json(nowhere);
+    SampleWriter sampledJson(&json);
+    inspector::ScanImage(image, shownPath, static_cast<int64_t>(size), options, &sampledJson);
+    if (json.Failed()) std::abort();
+#endif
   }
   if (writer.Failed()) std::abort();
   image.Open();

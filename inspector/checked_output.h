@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+namespace inspector {
+
 class CheckedOutput {
  public:
   explicit CheckedOutput(std::FILE* out) : out_(out) {}
@@ -33,5 +35,7 @@ class CheckedOutput {
   std::FILE* out_;
   int error_ = 0;
 };
+
+}  // namespace inspector
 
 #endif  // INSPECTOR_CHECKED_OUTPUT_H_

@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <vector>
 
 #include "d88/d88_image.h"
 #include "inspector/checked_output.h"
@@ -28,6 +30,8 @@
 #endif
 
 namespace {
+
+using inspector::ReportOptions;
 
 const char kUsage[] =
     "usage: d88info [--disk N] [--track T [--dump] [--sector K]] [--json] IMAGE\n";
@@ -48,11 +52,84 @@ const char kHelp[] =
     "Anomalies are shown as lines that begin with \"warning: \".\n"
     "Exit status: 0 when the image could be read, 1 otherwise.\n";
 
-int UsageError(const char* format, const char* detail) {
-  std::fprintf(stderr, "d88info: ");
-  std::fprintf(stderr, format, detail);
-  std::fprintf(stderr, "\n%s", kUsage);
+const char kVersion[] = "d88info (d88cut) " D88_VERSION
+                        "\n"
+                        "Copyright (C) 2026 the d88cut authors\n"
+                        "License MIT: <https://opensource.org/licenses/MIT>\n"
+                        "This is free software: you are free to change and redistribute it.\n"
+                        "There is NO WARRANTY, to the extent permitted by law.\n";
+
+enum LongOnly { kDump = 256, kSector, kJson };
+
+const option kOptions[] = {
+    {"disk", required_argument, nullptr, 'd'}, {"track", required_argument, nullptr, 't'},
+    {"dump", no_argument, nullptr, kDump},     {"sector", required_argument, nullptr, kSector},
+    {"json", no_argument, nullptr, kJson},     {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},    {nullptr, 0, nullptr, 0},
+};
+
+const char kShortOptions[] = ":d:t:hV";
+
+// What the command line asks for.
+struct CommandLine {
+  enum class Action { kReport, kHelp, kVersion };
+  Action action = Action::kReport;
+  ReportOptions report;
+  const char* diskText = nullptr;  // --disk as given
+  bool json = false;
+  const char* path = nullptr;
+};
+
+// A wrong command line: the message, then where to find help.
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "d88info: %s\nTry 'd88info --help' for more information.\n",
+               message.c_str());
   return 1;
+}
+
+// What getopt_long found wrong with the long option |word| ("--name" or
+// "--name=value"), in the words of the GNU tools.
+std::string LongOptionFault(const char* word) {
+  const std::string text = word;
+  const size_t equals = text.find('=');
+  const std::string name = text.substr(2, equals == std::string::npos ? equals : equals - 2);
+  const bool hasValue = equals != std::string::npos;
+  std::vector<const option*> matches;
+  for (const option* o = kOptions; o->name != nullptr; ++o) {
+    if (name == o->name) {
+      matches.assign(1, o);
+      break;
+    }
+    if (std::strncmp(o->name, name.c_str(), name.size()) == 0) matches.push_back(o);
+  }
+  const std::string shown = "'--" + name + "'";
+  if (matches.empty()) return "unrecognized option '" + text + "'";
+  if (matches.size() > 1) {
+    std::string message = "option " + shown + " is ambiguous; possibilities:";
+    for (const option* o : matches) message += std::string(" '--") + o->name + "'";
+    return message;
+  }
+  const std::string full = std::string("'--") + matches[0]->name + "'";
+  if (hasValue && matches[0]->has_arg == no_argument) {
+    return "option " + full + " doesn't allow an argument";
+  }
+  return "option " + full + " requires an argument";
+}
+
+bool IsShortOption(int code) {
+  return code > 0 && code < 256 && code != ':' && std::strchr(kShortOptions, code) != nullptr;
+}
+
+// The usage error for what getopt_long returned as |code|, '?' or ':'.
+int OptionError(int code, char** argv) {
+  const char* word = argv[optind - 1];
+  const bool shortOption = optopt > 0 && optopt < 256 && !IsShortOption(optopt);
+  if (code == '?' && shortOption) {
+    return UsageError(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
+  }
+  if (std::strncmp(word, "--", 2) == 0) return UsageError(LongOptionFault(word));
+  return UsageError(std::string("option requires an argument -- '") + static_cast<char>(optopt) +
+                    "'");
 }
 
 // Parses a whole non-negative decimal number below |limit|.
@@ -64,6 +141,63 @@ bool ParseIndex(const char* text, int limit, int* value) {
   if (errno != 0 || *end != '\0' || parsed >= limit) return false;
   *value = static_cast<int>(parsed);
   return true;
+}
+
+// Reads the options and the image's name into |line|. Returns -1 when the
+// command line is whole, otherwise the exit status of its usage error.
+int ParseCommandLine(int argc, char** argv, CommandLine* line) {
+  ReportOptions& report = line->report;
+  opterr = 0;  // every message is d88info's own
+  for (;;) {
+    const int code = getopt_long(argc, argv, kShortOptions, kOptions, nullptr);
+    if (code == -1) break;
+    switch (code) {
+      case 'h':
+        line->action = CommandLine::Action::kHelp;
+        return -1;
+      case 'V':
+        line->action = CommandLine::Action::kVersion;
+        return -1;
+      case 'd':
+        if (!ParseIndex(optarg, d88::kMaxDisks, &report.disk)) {
+          return UsageError(std::string("--disk takes a disk number from 0 to 63, not '") + optarg +
+                            "'");
+        }
+        line->diskText = optarg;
+        break;
+      case 't':
+        if (!ParseIndex(optarg, d88::kMaxTracks, &report.track)) {
+          return UsageError(std::string("--track takes a track index from 0 to 163, not '") +
+                            optarg + "'");
+        }
+        break;
+      case kDump:
+        report.dump = true;
+        break;
+      case kSector:
+        if (!ParseIndex(optarg, inspector::kMaxListedSectors + 1, &report.sector) ||
+            report.sector == 0) {
+          return UsageError(std::string("--sector takes a sector position from 1 to 1024, not '") +
+                            optarg + "'");
+        }
+        report.dump = true;
+        break;
+      case kJson:
+        line->json = true;
+        break;
+      default:  // '?' or ':'
+        return OptionError(code, argv);
+    }
+  }
+  if (optind >= argc) return UsageError("no image given");
+  if (optind + 1 < argc) {
+    return UsageError(std::string("one image at a time: '") + argv[optind + 1] +
+                      "' is one too many");
+  }
+  line->path = argv[optind];
+  if (report.dump && report.track < 0) return UsageError("--dump and --sector need --track");
+  if (report.track >= 0 && report.disk < 0) report.disk = 0;
+  return -1;
 }
 
 int Fail(const char* path, const char* reason) {
@@ -79,122 +213,78 @@ int WriteError(int error) {
 
 // Writes |text| to standard output and flushes it; 0 or the write error's
 // status.
-int Show(const std::string& text) {
-  CheckedOutput out(stdout);
+int Show(const char* text) {
+  inspector::CheckedOutput out(stdout);
   out.Write(text);
   out.Flush();
   return out.error() != 0 ? WriteError(out.error()) : 0;
 }
 
-enum LongOnly { kDump = 256, kSector, kJson };
-
-const option kOptions[] = {
-    {"disk", required_argument, nullptr, 'd'}, {"track", required_argument, nullptr, 't'},
-    {"dump", no_argument, nullptr, kDump},     {"sector", required_argument, nullptr, kSector},
-    {"json", no_argument, nullptr, kJson},     {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},    {nullptr, 0, nullptr, 0},
-};
-
 // Scans the image into |writer| and gives the exit status.
 template <typename Writer>
-int Report(d88::D88Image& image, const char* path, int64_t size, const ReportOptions& options,
-           Writer* writer) {
-  const ScanResult result = ScanImage(image, path, size, options, writer);
+int Report(d88::D88Image& image, const CommandLine& line, int64_t size, Writer* writer) {
+  const inspector::ScanResult result =
+      inspector::ScanImage(image, line.path, size, line.report, writer);
   if (writer->error() != 0) return WriteError(writer->error());
   return result.notD88 ? 1 : 0;
 }
 
-// The option that getopt_long could not take, as the user wrote it.
-std::string OffendingOption(char** argv) {
-  if (optopt > 0 && optopt < 256) return std::string("-") + static_cast<char>(optopt);
-  return argv[optind - 1];
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  ReportOptions options;
-  const char* diskText = nullptr;
-  bool json = false;
-  opterr = 0;  // every message is d88info's own
-  for (;;) {
-    const int code = getopt_long(argc, argv, ":d:t:hV", kOptions, nullptr);
-    if (code == -1) break;
-    switch (code) {
-      case 'h':
-        return Show(std::string(kUsage) + kHelp);
-      case 'V':
-        return Show(std::string("d88info ") + D88_VERSION + "\n");
-      case 'd':
-        if (!ParseIndex(optarg, d88::kMaxDisks, &options.disk)) {
-          return UsageError("--disk takes a disk number from 0 to 63, not '%s'", optarg);
-        }
-        diskText = optarg;
-        break;
-      case 't':
-        if (!ParseIndex(optarg, d88::kMaxTracks, &options.track)) {
-          return UsageError("--track takes a track index from 0 to 163, not '%s'", optarg);
-        }
-        break;
-      case kDump:
-        options.dump = true;
-        break;
-      case kSector:
-        if (!ParseIndex(optarg, kMaxListedSectors + 1, &options.sector) || options.sector == 0) {
-          return UsageError("--sector takes a sector position from 1 to 1024, not '%s'", optarg);
-        }
-        options.dump = true;
-        break;
-      case kJson:
-        json = true;
-        break;
-      case ':':
-        return UsageError("%s needs a number", argv[optind - 1]);
-      default:  // '?': not an option of d88info
-        return UsageError("unknown option '%s'", OffendingOption(argv).c_str());
-    }
-  }
-  if (optind >= argc) return UsageError("%s", "no image given");
-  if (optind + 1 < argc) {
-    return UsageError("one image at a time: '%s' is one too many", argv[optind + 1]);
-  }
-  const char* path = argv[optind];
-  if (options.dump && options.track < 0) {
-    return UsageError("%s", "--dump and --sector need --track");
+int Run(const CommandLine& line) {
+  switch (line.action) {
+    case CommandLine::Action::kHelp:
+      return Show((std::string(kUsage) + kHelp).c_str());
+    case CommandLine::Action::kVersion:
+      return Show(kVersion);
+    case CommandLine::Action::kReport:
+      break;
   }
 #ifndef D88_HAVE_JSON
-  if (json) {
+  if (line.json) {
     std::fprintf(stderr,
-                 "d88info: --json is not available: this d88info was built "
-                 "without a JSON library\n");
+                 "d88info: --json is not available: this d88info was built without a JSON "
+                 "library\n");
     return 1;
   }
 #endif
-  if (options.track >= 0 && options.disk < 0) options.disk = 0;
-
+  const char* path = line.path;
   struct stat info;
   if (stat(path, &info) != 0) return Fail(path, std::strerror(errno));
   if (!S_ISREG(info.st_mode)) return Fail(path, "not a regular file");
   d88::D88Image image;
   errno = 0;
-  if (!image.Open(path)) {
-    return Fail(path, errno != 0 ? std::strerror(errno) : "cannot be opened");
-  }
+  if (!image.Open(path)) return Fail(path, errno != 0 ? std::strerror(errno) : "cannot be opened");
   if (image.GetDiskCount() == 0) {
     return Fail(path, "no disk image found: the file is shorter than a disk header");
   }
-  if (options.disk >= image.GetDiskCount()) {
-    std::fprintf(stderr, "d88info: %s: no disk %s: the file holds %d disk%s\n", path, diskText,
+  if (line.report.disk >= image.GetDiskCount()) {
+    std::fprintf(stderr, "d88info: %s: no disk %s: the file holds %d disk%s\n", path, line.diskText,
                  image.GetDiskCount(), image.GetDiskCount() == 1 ? "" : "s");
     return 1;
   }
   const int64_t size = static_cast<int64_t>(info.st_size);
 #ifdef D88_HAVE_JSON
-  if (json) {
-    JsonWriter writer(stdout);
-    return Report(image, path, size, options, &writer);
+  if (line.json) {
+    inspector::JsonWriter writer(stdout);
+    return Report(image, line, size, &writer);
   }
 #endif
-  TextWriter writer(stdout);
-  return Report(image, path, size, options, &writer);
+  inspector::TextWriter writer(stdout);
+  return Report(image, line, size, &writer);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine line;
+  const int status = ParseCommandLine(argc, argv, &line);
+  if (status >= 0) return status;
+  // The JSON library reports its faults by exceptions; none may end the
+  // program unexplained.
+  try {
+    return Run(line);
+  } catch (const std::exception& fault) {
+    std::fprintf(stderr, "d88info: %s: the report failed: %s\n",
+                 line.path != nullptr ? line.path : "-", fault.what());
+    return 1;
+  }
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+namespace inspector {
+
 using d88::SectorHeader;
 
 namespace {
@@ -74,6 +76,40 @@ bool ConvertShiftJis(const uint8_t* bytes, size_t length, std::string* out) {
   return true;
 }
 
+// The length of the well-formed UTF-8 character at |bytes| (shortest form,
+// no surrogate, at most U+10FFFF) that is not a control character; 0 when
+// there is none. The bytes end in a NUL.
+size_t Utf8SequenceLength(const uint8_t* bytes) {
+  const uint8_t lead = bytes[0];
+  if (lead >= 0x20 && lead < 0x7F) return 1;
+  size_t length = 0;
+  uint32_t low = 0;  // the smallest code point of that length
+  uint32_t code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    low = 0x80;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    low = 0x800;
+    code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    low = 0x10000;
+    code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  for (size_t k = 1; k < length; ++k) {
+    if ((bytes[k] & 0xC0) != 0x80) return 0;  // the NUL ends here too
+    code = code << 6 | (bytes[k] & 0x3F);
+  }
+  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+  const bool control = code >= 0x80 && code < 0xA0;
+  if (code < low || code > 0x10FFFF || surrogate || control) return 0;
+  return length;
+}
+
 // The nominal data length of size code N, as a number where it is small.
 std::string NominalSize(int sizeCode) {
   if (sizeCode > d88::kMaxSizeCode) return "128 << " + std::to_string(sizeCode);
@@ -84,23 +120,118 @@ std::string Plural(int64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+std::string LayoutNotMediaText(const Warning& w) {
+  const char* media = MediaLabel(w.media.media);
+  const std::string head =
+      Format("the layout cannot be of media %s (0x%02x): ", media, w.media.media);
+  switch (w.media.rule) {
+    case MediaRule::kTrackBytes:
+      return head + Format(
+                        "track %d holds %lld bytes of sector data, more than the %lld a 2D or "
+                        "2DD track can hold; it fits %s",
+                        w.otherTrack, static_cast<long long>(w.found),
+                        static_cast<long long>(w.expected), w.media.fits);
+    case MediaRule::kHeads:
+      return head + Format("track %d holds head-1 sectors, and %s disks have one side; it fits %s",
+                           w.otherTrack, media, w.media.fits);
+    case MediaRule::kCylinders:
+      return head + Format(
+                        "its sectors name %lld cylinders, more than the %lld that %s disks are "
+                        "read with (40, and a few more); it fits %s",
+                        static_cast<long long>(w.found), static_cast<long long>(w.expected), media,
+                        w.media.fits);
+  }
+  return head;
+}
+
 }  // namespace
 
 const char* MediaLabel(int mediaType) {
   switch (mediaType) {
-    case 0x00:
+    case d88::kMedia2D:
       return "2D";
-    case 0x10:
+    case d88::kMedia2DD:
       return "2DD";
-    case 0x20:
+    case d88::kMedia2HD:
       return "2HD";
-    case 0x30:
+    case d88::kMedia1D:
       return "1D";
-    case 0x40:
+    case d88::kMedia1DD:
       return "1DD";
     default:
       return "unknown";
   }
+}
+
+std::string StatusWords(int status) {
+  switch (status) {
+    case d88::kStatusNormal:
+      return "normal";
+    case d88::kStatusDeletedData:
+      return "deleted data";
+    case d88::kStatusIdCrcError:
+      return "ID CRC error";
+    case d88::kStatusDataCrcError:
+      return "data CRC error";
+    case d88::kStatusNoAddressMark:
+      return "no address mark";
+    case d88::kStatusNoDataMark:
+      return "no data mark";
+    default:
+      return Format("0x%02x", status);
+  }
+}
+
+const char* KindName(Anomaly kind) {
+  switch (kind) {
+    case Anomaly::kHeaderUnreadable:
+      return "header_unreadable";
+    case Anomaly::kNameWithoutNul:
+      return "name_without_nul";
+    case Anomaly::kSizeBelowHeader:
+      return "size_below_header";
+    case Anomaly::kSizePastFile:
+      return "size_past_file";
+    case Anomaly::kBytesAfterLastDisk:
+      return "bytes_after_last_disk";
+    case Anomaly::kMoreThanMaxDisks:
+      return "more_than_64_disks";
+    case Anomaly::kOlderHeader:
+      return "older_header";
+    case Anomaly::kLayoutNotMedia:
+      return "layout_not_media";
+    case Anomaly::kEntryBeyondSize:
+      return "entry_beyond_size";
+    case Anomaly::kEntryNegative:
+      return "entry_negative";
+    case Anomaly::kTrackBeforeFile:
+      return "track_before_file";
+    case Anomaly::kNoFirstHeader:
+      return "no_first_header";
+    case Anomaly::kTrackCut:
+      return "track_cut";
+    case Anomaly::kTooManyHeaders:
+      return "too_many_headers";
+    case Anomaly::kTrackEmpty:
+      return "track_empty";
+    case Anomaly::kTracksOverlap:
+      return "tracks_overlap";
+    case Anomaly::kCountDiffers:
+      return "count_differs";
+    case Anomaly::kDataSizeNotNominal:
+      return "data_size_not_nominal";
+    case Anomaly::kSameIdTwice:
+      return "same_id_twice";
+    case Anomaly::kStatus:
+      return "sector_status";
+    case Anomaly::kDeletedMark:
+      return "deleted_mark";
+    case Anomaly::kDataPastFile:
+      return "data_past_file";
+    case Anomaly::kPastDiskEnd:
+      return "past_disk_end";
+  }
+  return "";
 }
 
 std::string ShowName(const uint8_t* bytes, size_t length) {
@@ -122,6 +253,22 @@ std::string ShowName(const uint8_t* bytes, size_t length) {
   return shown;
 }
 
+std::string ShowPath(const char* path) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(path);
+  std::string shown;
+  for (size_t i = 0; bytes[i] != 0;) {
+    const size_t length = Utf8SequenceLength(bytes + i);
+    if (length == 0) {
+      shown += Format("\\x%02X", bytes[i]);
+      ++i;
+    } else {
+      shown.append(path + i, length);
+      i += length;
+    }
+  }
+  return shown;
+}
+
 std::string Hex(int64_t value) {
   return Format(value < 0 ? "-0x%08llx" : "0x%08llx",
                 static_cast<unsigned long long>(value < 0 ? -value : value));
@@ -129,14 +276,14 @@ std::string Hex(int64_t value) {
 
 std::string StoredField(uint32_t value) {
   std::string text = std::to_string(value);
-  if (value >= uint32_t{1} << 31) {
+  if (value >= d88::kNegativeFieldStart) {
     text += Format(" (2^31 or more: reads take it as %d)", static_cast<int32_t>(value));
   }
   return text;
 }
 
 std::string NegativeSizeNote(const DiskFacts& disk) {
-  if (disk.sizeField < uint32_t{1} << 31) return "";
+  if (disk.sizeField < d88::kNegativeFieldStart) return "";
   const int64_t next = disk.offset + static_cast<int32_t>(disk.sizeField);
   return next < 0 ? "indexing stops at this disk" : "the next disk is looked for at " + Hex(next);
 }
@@ -167,8 +314,8 @@ std::string DescribeIds(const SectorHeader* s, int n) {
   return text + Format(" N%d", s[0].sizeCode);
 }
 
-std::string SectorId(const SectorHeader& s) {
-  return Format("C%d H%d R%d N%d", s.cylinder, s.head, s.record, s.sizeCode);
+std::string SectorId(const SectorHeader& sector) {
+  return Format("C%d H%d R%d N%d", sector.cylinder, sector.head, sector.record, sector.sizeCode);
 }
 
 std::string HexDump(int64_t offset, const uint8_t* bytes, int32_t length) {
@@ -224,85 +371,70 @@ std::string WarningPlace(const Warning& w) {
 }
 
 std::string WarningText(const Warning& w) {
-  const long long a = static_cast<long long>(w.a);
-  const long long b = static_cast<long long>(w.b);
+  const long long found = static_cast<long long>(w.found);
+  const long long expected = static_cast<long long>(w.expected);
+  const long long length = static_cast<long long>(w.span.end - w.span.start);
   switch (w.kind) {
     case Anomaly::kHeaderUnreadable:
       return "its header cannot be read";
     case Anomaly::kNameWithoutNul:
       return Format(
-          "the name field has no NUL: its 17th byte is 0x%02llx, and the name is "
-          "cut to 16 bytes",
-          a);
+          "the name field has no NUL: its 17th byte is 0x%02llx, and the name is cut to %d bytes",
+          found, d88::kDiskNameLength);
     case Anomaly::kSizeBelowHeader:
-      return Format("size field %lld is below the header length %d%s", a, d88::kDiskHeaderSize,
-                    a == 0 ? ": the next disk starts at the same offset" : "");
+      return Format("size field %lld is below the header length %lld%s", found, expected,
+                    found == 0 ? ": the next disk starts at the same offset" : "");
     case Anomaly::kSizePastFile:
-      return Format("size field %lld runs past the end of the file by %lld bytes", a, b);
+      return Format("size field %lld runs past the end of the file by %lld bytes", found, length);
     case Anomaly::kBytesAfterLastDisk:
       return Format("the last disk ends at %s, %lld bytes before the end of the file",
-                    Hex(w.a).c_str(), b);
+                    Hex(w.span.start).c_str(), length);
     case Anomaly::kMoreThanMaxDisks:
-      return Format("the file goes on after it, but only %d disks are read", d88::kMaxDisks);
+      return Format("the file goes on after it, but only %lld disks are read", expected);
     case Anomaly::kOlderHeader:
       return Format(
-          "the first track entry is %d: the header has the older %d-entry track "
-          "table, and entries %d-%d are read from the first track",
-          d88::kOldDiskHeaderSize, d88::kOldTrackCount, d88::kOldTrackCount, d88::kMaxTracks - 1);
-    case Anomaly::kLayoutNotMedia: {
-      const char* media = MediaLabel(static_cast<int>(w.b));
-      const long long c = static_cast<long long>(w.c);
-      const std::string head = Format("the layout cannot be of media %s (0x%02llx): ", media, b);
-      if (w.a == kFitsByTrackBytes) {
-        return head + Format(
-                          "track %lld holds %lld x %lld bytes, more than the %lld a 2D or "
-                          "2DD track can hold; it fits %s",
-                          c, static_cast<long long>(w.d), static_cast<long long>(w.e),
-                          static_cast<long long>(kDoubleDensityTrackBytes), w.label);
-      }
-      if (w.a == kFitsByHeads) {
-        return head + Format(
-                          "track %lld holds head-1 sectors, and %s disks have one side; "
-                          "it fits %s",
-                          c, media, w.label);
-      }
-      return head + Format(
-                        "its sectors name %lld cylinders, more than the 40 of %s disks; "
-                        "it fits %s",
-                        c, media, w.label);
-    }
+          "the first track entry is %lld: the header has the older %d-entry track table, and "
+          "entries %d-%d are read from the first track",
+          found, d88::kOldTrackCount, d88::kOldTrackCount, d88::kMaxTracks - 1);
+    case Anomaly::kLayoutNotMedia:
+      return LayoutNotMediaText(w);
     case Anomaly::kEntryBeyondSize:
-      return Format("table entry %lld is beyond the disk size %lld: the track is not read", a, b);
+      return Format("table entry %lld is beyond the disk size %lld: the track is not read", found,
+                    expected);
     case Anomaly::kEntryNegative:
-      return Format("table entry %lld is 2^31 or more: reads take it as %lld", a, b);
+      return Format("table entry %lld is 2^31 or more: reads take it as %d", found,
+                    static_cast<int32_t>(static_cast<uint32_t>(w.found)));
     case Anomaly::kTrackBeforeFile:
       return "the track starts before the start of the file";
     case Anomaly::kNoFirstHeader:
       return "the file ends before the first sector header";
     case Anomaly::kTrackCut:
-      return Format("the file ends inside the track: %lld of %lld sectors are there", a, b);
+      return Format("the file ends inside the track: %lld of %lld sectors are there", found,
+                    expected);
     case Anomaly::kTooManyHeaders:
-      return Format("more than %lld sector headers: the listing stops", a);
+      return Format("more than %lld sector headers: the listing stops", expected);
     case Anomaly::kTrackEmpty:
       return "sector count 0: the track reads as empty";
     case Anomaly::kTracksOverlap:
-      return Format("the track (%s-%s) overlaps track %lld (%s-%s) in the file", Hex(w.b).c_str(),
-                    Hex(w.c).c_str(), a, Hex(w.d).c_str(), Hex(w.e).c_str());
+      return Format("the track (%s-%s) overlaps track %d (%s-%s) in the file",
+                    Hex(w.span.start).c_str(), Hex(w.span.end).c_str(), w.otherTrack,
+                    Hex(w.otherSpan.start).c_str(), Hex(w.otherSpan.end).c_str());
     case Anomaly::kCountDiffers:
-      return Format("sector count %lld differs from %lld in the first header", a, b);
+      return Format("sector count %lld differs from %lld in the first header", found, expected);
     case Anomaly::kDataSizeNotNominal:
-      return Format("data size %lld, not %s", a,
+      return Format("data size %lld, not %s", found,
                     NominalSize(w.header != nullptr ? w.header->sizeCode : 0).c_str());
     case Anomaly::kSameIdTwice:
-      return Format("the same C/H/R/N as sector %lld, which reads find first", a);
+      return Format("the same C/H/R/N as sector %d, which reads find first", w.otherSector);
     case Anomaly::kStatus:
-      return Format("status 0x%02llx", a);
+      return Format("status 0x%02llx (%s)", found, StatusWords(static_cast<int>(found)).c_str());
     case Anomaly::kDeletedMark:
-      return Format("deleted-data mark 0x%02llx", a);
+      return Format("deleted-data mark 0x%02llx", found);
     case Anomaly::kDataPastFile:
-      return Format("the file ends inside its data: %lld of %lld bytes are there", a, b);
+      return Format("the file ends inside its data: %lld of %lld bytes are there", found, expected);
     case Anomaly::kPastDiskEnd:
-      return Format("the track runs past the end of disk %d at %s", w.disk, Hex(w.a).c_str());
+      return Format("the track runs past the end of disk %d at %s", w.disk,
+                    Hex(w.span.start).c_str());
   }
   return "";
 }
@@ -311,13 +443,28 @@ std::string MoreLikeItText(int64_t more) {
   return Format("... and %lld more like it on this track", static_cast<long long>(more));
 }
 
-std::string NotD88Reason(const FileFacts& file, uint32_t sizeField) {
-  const std::string size =
-      sizeField < d88::kDiskHeaderSize
-          ? Format("below the header length %d", d88::kDiskHeaderSize)
-          : Format("beyond the file's %lld bytes", static_cast<long long>(file.size));
-  return Format(
-      "the size field of its first disk header, %u, is %s, and no track entry "
-      "leads to a sector header",
-      sizeField, size.c_str());
+std::string NotD88Text(const NotD88Facts& why) {
+  switch (why.reason) {
+    case NotD88Reason::kSmallestEntry:
+      return Format(
+          "the smallest track entry of its first disk header is %u, where a D88 header has its "
+          "length, %d (or %d in the older form)",
+          why.value, d88::kDiskHeaderSize, d88::kOldDiskHeaderSize);
+    case NotD88Reason::kNoEntrySize:
+      return Format(
+          "its first disk header has no track entry, and its size field %u is below the header "
+          "length %d",
+          why.value, d88::kDiskHeaderSize);
+    case NotD88Reason::kNoEntryMedia:
+      return Format(
+          "its first disk header has no track entry, and its media byte 0x%02x is none that D88 "
+          "files use",
+          why.value);
+    case NotD88Reason::kNoEntryReserved:
+      return Format("its first disk header has no track entry, and its reserved byte %u is not 0",
+                    why.value);
+  }
+  return "";
 }
+
+}  // namespace inspector

@@ -1,5 +1,5 @@
-// The words of d88info's report, shared by its output forms: disk names,
-// media labels, sector IDs and the text of every warning.
+// The words of d88info's report, shared by its output forms: paths, disk
+// names, media labels, sector IDs and the text of every warning.
 
 #ifndef INSPECTOR_DISK_REPORT_H_
 #define INSPECTOR_DISK_REPORT_H_
@@ -11,12 +11,25 @@
 #include "d88/d88_image.h"
 #include "inspector/report_scan.h"
 
+namespace inspector {
+
 // Disk name bytes as UTF-8: Shift_JIS converted, printable ASCII as it is,
 // every other byte as \xNN.
 std::string ShowName(const uint8_t* bytes, size_t length);
 
+// A path as UTF-8: well-formed UTF-8 as it is, control bytes and bytes that
+// are not UTF-8 (a Shift_JIS file name, say) as \xNN.
+std::string ShowPath(const char* path);
+
 // "2D", "2DD", "2HD", "1D", "1DD" or "unknown", for a media-type byte.
 const char* MediaLabel(int mediaType);
+
+// What a sector's status byte means: "normal", "data CRC error", ...; a
+// byte of no known meaning as "0xNN".
+std::string StatusWords(int status);
+
+// The stable name of a kind of anomaly, "data_past_file".
+const char* KindName(Anomaly kind);
 
 // A file offset in hexadecimal, "0x000002b0"; negative ones keep their sign.
 std::string Hex(int64_t value);
@@ -29,10 +42,10 @@ std::string StoredField(uint32_t value);
 // take it as negative; "" otherwise.
 std::string NegativeSizeNote(const DiskFacts& disk);
 
-// The sector IDs of a track, compactly: "C1 H0 R1-16 N1" for a plain run,
-// "C1 H0 R1,3,2 N1" for one cylinder, head and size in another order, and
-// each C/H/R/N otherwise.
-std::string DescribeIds(const d88::SectorHeader* sectors, int count);
+// The IDs of the |n| sector headers at |s|, compactly: "C1 H0 R1-16 N1" for
+// a plain run, "C1 H0 R1,3,2 N1" for one cylinder, head and size in another
+// order, and each C/H/R/N otherwise.
+std::string DescribeIds(const d88::SectorHeader* s, int n);
 
 // A sector's address, "C0 H0 R1 N1".
 std::string SectorId(const d88::SectorHeader& sector);
@@ -47,7 +60,7 @@ std::string HexDump(int64_t offset, const uint8_t* bytes, int32_t length);
 std::string DescribeLayout(const LayoutFacts& layout);
 
 // Where a warning is, "disk 0, track 5, sector 2 (C2 H1 R2 N1)", and what
-// it says, "status 0xb0".
+// it says, "status 0xb0 (data CRC error)".
 std::string WarningPlace(const Warning& warning);
 std::string WarningText(const Warning& warning);
 
@@ -55,6 +68,8 @@ std::string WarningText(const Warning& warning);
 std::string MoreLikeItText(int64_t more);
 
 // Why a file is taken for no D88 image.
-std::string NotD88Reason(const FileFacts& file, uint32_t sizeField);
+std::string NotD88Text(const NotD88Facts& why);
+
+}  // namespace inspector
 
 #endif  // INSPECTOR_DISK_REPORT_H_

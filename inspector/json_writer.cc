@@ -2,17 +2,20 @@
 
 #include "inspector/disk_report.h"
 
+namespace inspector {
+
 using d88::SectorHeader;
 
 namespace {
 
+const char kHexDigits[] = "0123456789abcdef";
+
 std::string HexBytes(const uint8_t* bytes, size_t length) {
-  static const char kDigits[] = "0123456789abcdef";
   std::string text;
   text.reserve(2 * length);
   for (size_t i = 0; i < length; ++i) {
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 0x0F];
+    text += kHexDigits[bytes[i] >> 4];
+    text += kHexDigits[bytes[i] & 0x0F];
   }
   return text;
 }
@@ -29,14 +32,34 @@ const char* StateName(TrackState state) {
   return "";
 }
 
+template <typename T>
+nlohmann::ordered_json OrNull(bool present, const T& value) {
+  return present ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr);
+}
+
 nlohmann::ordered_json WarningObject(const Warning& w, const std::string& text) {
   nlohmann::ordered_json object;
+  object["kind"] = KindName(w.kind);
   object["disk"] = w.disk;
-  object["track"] = w.track >= 0 ? nlohmann::ordered_json(w.track) : nullptr;
-  object["sector"] = w.sector > 0 ? nlohmann::ordered_json(w.sector) : nullptr;
+  object["track"] = OrNull(w.track >= 0, w.track);
+  object["sector"] = OrNull(w.sector > 0, w.sector);
   object["id"] = w.header != nullptr ? nlohmann::ordered_json(SectorId(*w.header)) : nullptr;
   object["text"] = text;
   return object;
+}
+
+nlohmann::ordered_json SectorObject(const SectorHeader& s) {
+  return {{"c", s.cylinder},
+          {"h", s.head},
+          {"r", s.record},
+          {"n", s.sizeCode},
+          {"count", s.sectorCount},
+          {"density", s.density},
+          {"deleted", s.deleted},
+          {"status", s.status},
+          {"status_text", StatusWords(s.status)},
+          {"size", s.dataSize},
+          {"data_offset", s.dataOffset}};
 }
 
 // The object's text without its closing brace, so that more members can
@@ -47,22 +70,32 @@ std::string Opened(const nlohmann::ordered_json& object) {
   return text;
 }
 
+// Members as the text of an object without its braces, to follow others.
+std::string Members(const nlohmann::ordered_json& object) {
+  const std::string text = object.dump();
+  return text.substr(1, text.size() - 2);
+}
+
 }  // namespace
+
+void JsonWriter::WriteJson(const Json& value) { Write(value.dump()); }
 
 void JsonWriter::File(const FileFacts& file) {
   Json facts;
-  facts["path"] = file.path;
+  facts["path"] = ShowPath(file.path);
   facts["size"] = file.size;
   facts["disks_indexed"] = file.diskCount;
-  out_.Write("{\"file\":" + facts.dump());
+  Write("{\"format_version\":" + std::to_string(kJsonFormatVersion) + ",\"file\":");
+  WriteJson(facts);
 }
 
-void JsonWriter::NotD88(const FileFacts& file, uint32_t sizeField) {
-  notD88_ = NotD88Reason(file, sizeField);
+void JsonWriter::NotD88(const FileFacts&, const NotD88Facts& why) {
+  notD88_ = NotD88Text(why);
+  sound_ = false;
 }
 
 void JsonWriter::Disk(const DiskFacts& disk) {
-  out_.Write(disksOpen_ ? "," : ",\"disks\":[");
+  Write(disksOpen_ ? "," : ",\"disks\":[");
   disksOpen_ = true;
   Json object;
   object["index"] = disk.index;
@@ -73,52 +106,68 @@ void JsonWriter::Disk(const DiskFacts& disk) {
   object["protect"] = disk.writeProtect;
   object["name"] = ShowName(disk.name, disk.nameLength);
   object["name_hex"] = HexBytes(disk.name, disk.nameLength);
-  out_.Write(Opened(object) + ",\"tracks\":[");
+  object["tracks_present"] = disk.tracksPresent;
+  Write(Opened(object) + ",\"tracks\":[");
   diskOpen_ = true;
   tracksWritten_ = 0;
-  tracksPresent_ = 0;
   layout_ = nullptr;
   diskWarnings_ = Json::array();
 }
 
 void JsonWriter::Track(const TrackFacts& t) {
   CloseTrack();
-  track_ = Json::object();
-  track_["index"] = t.track;
-  track_["entry"] = t.entry;
-  track_["entry_as_read"] = static_cast<int32_t>(t.entry);
-  track_["offset"] = t.offset;
-  track_["state"] = StateName(t.state);
-  Json sectors = Json::array();
-  for (int k = 0; k < t.count; ++k) {
-    const SectorHeader& s = t.sectors[k];
-    sectors.push_back({{"c", s.cylinder},
-                       {"h", s.head},
-                       {"r", s.record},
-                       {"n", s.sizeCode},
-                       {"count", s.sectorCount},
-                       {"density", s.density},
-                       {"deleted", s.deleted},
-                       {"status", s.status},
-                       {"size", s.dataSize},
-                       {"data_offset", s.dataOffset}});
-  }
-  track_["sectors"] = std::move(sectors);
-  track_["warnings"] = Json::array();
+  Json object;
+  object["index"] = t.track;
+  object["entry"] = t.entry;
+  object["entry_as_read"] = static_cast<int32_t>(t.entry);
+  object["offset"] = t.offset;
+  object["state"] = StateName(t.state);
+  object["same_as"] = OrNull(t.sameAs >= 0, t.sameAs);
+  object["more_sectors"] = t.moreSectors;
+  Write((tracksWritten_++ > 0 ? "," : "") + Opened(object));
+  // A track that starts where an earlier one does lists the same headers:
+  // they are given once, at the earlier track.
+  Write(t.sameAs >= 0 ? ",\"sectors\":null" : ",\"sectors\":[");
+  trackOpen_ = true;
+  track_ = t;
+  sectorsWritten_ = t.sameAs >= 0 ? t.count : 0;
+  requested_ = nullptr;
+  if (t.requested > 0) requested_ = {{"position", t.requested}, {"listed", t.requested <= t.count}};
+  trackWarnings_ = Json::array();
+  if (!t.dumped) WriteSectorsUpTo(t.count);
 }
 
-void JsonWriter::Data(const TrackFacts&, int position, const uint8_t* bytes, int32_t length) {
-  Json& sectors = track_["sectors"];
-  if (bytes == nullptr || position < 1 || position > static_cast<int>(sectors.size())) return;
-  sectors[position - 1]["data"] = HexBytes(bytes, static_cast<size_t>(length));
+void JsonWriter::WriteSectorsUpTo(int end) {
+  for (; sectorsWritten_ < end; ++sectorsWritten_) {
+    Write(sectorsWritten_ > 0 ? "," : "");
+    WriteJson(SectorObject(track_.sectors[sectorsWritten_]));
+  }
 }
+
+void JsonWriter::SectorData(const TrackFacts&, int position, const uint8_t* bytes, int32_t length) {
+  WriteSectorsUpTo(position - 1);
+  Write(sectorsWritten_ > 0 ? "," : "");
+  Write(Opened(SectorObject(track_.sectors[position - 1])) + ",\"data\":\"");
+  // The data go out a piece at a time: a sector holds up to 64 KiB.
+  constexpr int32_t kPiece = 4096;
+  for (int32_t at = 0; at < length; at += kPiece) {
+    Write(HexBytes(bytes + at, static_cast<size_t>(std::min(kPiece, length - at))));
+  }
+  Write("\"}");
+  ++sectorsWritten_;
+}
+
+// The track's "requested_sector" says whether the sector asked for is
+// listed.
+void JsonWriter::SectorNotListed(const TrackFacts&, int) {}
 
 JsonWriter::Json& JsonWriter::WarningsFor(int track) {
-  if (!track_.is_null() && track >= 0 && track_["index"] == track) return track_["warnings"];
+  if (trackOpen_ && track >= 0 && track == track_.track) return trackWarnings_;
   return diskOpen_ ? diskWarnings_ : fileWarnings_;
 }
 
 void JsonWriter::Warn(const Warning& w) {
+  sound_ = false;
   WarningsFor(w.track).push_back(WarningObject(w, WarningText(w)));
 }
 
@@ -144,26 +193,33 @@ void JsonWriter::Layout(const LayoutFacts& layout) {
 }
 
 void JsonWriter::CloseTrack() {
-  if (track_.is_null()) return;
-  out_.Write((tracksWritten_++ > 0 ? "," : "") + track_.dump());
-  track_ = nullptr;
+  if (!trackOpen_) return;
+  WriteSectorsUpTo(track_.count);
+  if (track_.sameAs < 0) Write("]");
+  Json rest;
+  rest["requested_sector"] = requested_;
+  rest["warnings"] = trackWarnings_;
+  Write("," + Members(rest) + "}");
+  trackOpen_ = false;
 }
 
 void JsonWriter::EndDisk(int) {
   CloseTrack();
   Json rest;
-  rest["tracks_present"] = tracksPresent_;
   rest["layout"] = layout_;
   rest["warnings"] = diskWarnings_;
-  out_.Write("]," + rest.dump().substr(1));
+  Write("]," + Members(rest) + "}");
   diskOpen_ = false;
 }
 
 void JsonWriter::End() {
-  if (!disksOpen_) out_.Write(",\"disks\":[");
+  if (!disksOpen_) Write(",\"disks\":[");
   Json rest;
   rest["warnings"] = fileWarnings_;
   rest["not_d88"] = notD88_.empty() ? Json(nullptr) : Json(notD88_);
-  out_.Write("]," + rest.dump().substr(1) + "\n");
+  rest["sound"] = sound_;
+  Write("]," + Members(rest) + "}\n");
   out_.Flush();
 }
+
+}  // namespace inspector

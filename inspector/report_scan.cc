@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
+namespace inspector {
+
 using d88::D88Image;
 using d88::SectorHeader;
 
 namespace {
-
-constexpr uint32_t kReadsNegative = uint32_t{1} << 31;
 
 uint32_t Stored(int32_t field) { return static_cast<uint32_t>(field); }
 
@@ -19,33 +19,12 @@ uint32_t IdKey(const SectorHeader& s) {
   return uint32_t{s.cylinder} << 24 | uint32_t{s.head} << 16 | uint32_t{s.record} << 8 | s.sizeCode;
 }
 
-// A sector header as a D88 file writes one: a size code a disk can hold and
-// a data size equal to its nominal length.
-bool PlausibleSectorHeader(const uint8_t* header) {
-  const int sizeCode = header[d88::kSizeCodeOffset];
-  return sizeCode <= 7 &&
-         d88::ReadLe16(header + d88::kDataSizeOffset) == d88::NominalDataSize(sizeCode);
+bool DoubleDensityMedia(int media) {
+  return media == d88::kMedia2D || media == d88::kMedia2DD || media == d88::kMedia1D ||
+         media == d88::kMedia1DD;
 }
 
-// The first disk's header can be a D88 header when its size field fits the
-// file and the header, or else when a track entry leads to a plausible
-// sector header: a file cut short, or a size field some tool got wrong.
-bool LooksLikeD88(D88Image& image, int64_t fileSize, const uint8_t* header) {
-  const uint32_t size = Stored(d88::ReadLe32(header + d88::kDiskSizeOffset));
-  if (size >= d88::kDiskHeaderSize && size <= fileSize) return true;
-  for (int t = 0; t < d88::kMaxTracks; ++t) {
-    const uint32_t entry = Stored(d88::ReadLe32(header + d88::kTrackTableOffset + 4 * t));
-    if (entry < d88::kOldDiskHeaderSize || entry + int64_t{d88::kSectorHeaderSize} > fileSize) {
-      continue;
-    }
-    uint8_t sector[d88::kSectorHeaderSize];
-    if (image.ReadFileBytes(entry, sector, sizeof(sector)) == d88::kSectorHeaderSize &&
-        PlausibleSectorHeader(sector)) {
-      return true;
-    }
-  }
-  return false;
-}
+bool KnownMedia(int media) { return DoubleDensityMedia(media) || media == d88::kMedia2HD; }
 
 // What the tracks of one disk have in common, gathered track by track.
 class LayoutTally {
@@ -57,9 +36,9 @@ class LayoutTally {
       cylinders_.set(s[k].cylinder);
       heads_.set(s[k].head);
       if (s[k].head == 1 && headOneTrack_ < 0) headOneTrack_ = track;
-      if (s[k].density == 0x00) {
+      if (s[k].density == d88::kDensityDouble) {
         ++layout_.doubleDensity;
-      } else if (s[k].density == 0x40) {
+      } else if (s[k].density == d88::kDensitySingle) {
         ++layout_.singleDensity;
       } else {
         ++layout_.otherDensity;
@@ -68,7 +47,7 @@ class LayoutTally {
     }
     if (bytes > maxBytes_) {
       maxBytes_ = bytes;
-      maxTrack_ = {track, n, s[0].dataSize};
+      maxTrack_ = track;
     }
     const std::pair<int, int> shape = {n, s[0].dataSize};
     auto at = std::find_if(shapes_.begin(), shapes_.end(),
@@ -95,31 +74,30 @@ class LayoutTally {
     return layout_;
   }
 
-  // The rule by which the layout cannot be of |mediaType|, if one applies:
-  // fills |w| with it and the type the layout fits.
-  bool NotMedia(int mediaType, Warning* w) const {
-    const bool doubleDensityMedia =
-        mediaType == 0x00 || mediaType == 0x10 || mediaType == 0x30 || mediaType == 0x40;
-    w->b = mediaType;
-    if (doubleDensityMedia && maxBytes_ > kDoubleDensityTrackBytes) {
-      w->a = kFitsByTrackBytes;
-      w->c = maxTrack_.track;
-      w->d = maxTrack_.sectors;
-      w->e = maxTrack_.size;
-      w->label = "2HD";
+  // The first rule by which the layout cannot be of |media|, if one
+  // applies: fills |w| with it, what shows it and the type the layout fits.
+  bool NotMedia(int media, Warning* w) const {
+    w->media.media = media;
+    const int cylinders = static_cast<int>(cylinders_.count());
+    if (DoubleDensityMedia(media) && maxBytes_ > kDoubleDensityTrackBytes) {
+      w->media.rule = MediaRule::kTrackBytes;
+      w->media.fits = "2HD";
+      w->found = maxBytes_;
+      w->expected = kDoubleDensityTrackBytes;
+      w->otherTrack = maxTrack_;
       return true;
     }
-    if ((mediaType == 0x30 || mediaType == 0x40) && headOneTrack_ >= 0) {
-      w->a = kFitsByHeads;
-      w->c = headOneTrack_;
-      w->label = mediaType == 0x30 ? "2D" : "2DD";
+    if ((media == d88::kMedia1D || media == d88::kMedia1DD) && headOneTrack_ >= 0) {
+      w->media.rule = MediaRule::kHeads;
+      w->media.fits = media == d88::kMedia1D ? "2D" : "2DD";
+      w->otherTrack = headOneTrack_;
       return true;
     }
-    if ((mediaType == 0x00 || mediaType == 0x30) &&
-        static_cast<int>(cylinders_.count()) > kMaxCylinders40) {
-      w->a = kFitsByCylinders;
-      w->c = static_cast<int64_t>(cylinders_.count());
-      w->label = mediaType == 0x00 ? "2DD" : "1DD";
+    if ((media == d88::kMedia2D || media == d88::kMedia1D) && cylinders > kMaxCylinders40) {
+      w->media.rule = MediaRule::kCylinders;
+      w->media.fits = media == d88::kMedia2D ? "2DD" : "1DD";
+      w->found = cylinders;
+      w->expected = kMaxCylinders40;
       return true;
     }
     return false;
@@ -130,17 +108,80 @@ class LayoutTally {
     std::pair<int, int> shape;  // sectors, data size of the first
     int tracks;
   };
-  struct TrackShape {
-    int track, sectors, size;
-  };
 
   std::bitset<256> cylinders_;
   std::bitset<256> heads_;
   int headOneTrack_ = -1;
   int64_t maxBytes_ = 0;
-  TrackShape maxTrack_ = {-1, 0, 0};
+  int maxTrack_ = -1;
   std::vector<Shape> shapes_;
   LayoutFacts layout_ = {};
+};
+
+// The listed headers of one track and what a check of one of them needs.
+struct TrackView {
+  const SectorHeader* s;
+  int n;
+  const std::vector<int>& firstOf;  // per position: the first with its C/H/R/N, or -1
+  int64_t fileSize;
+  int64_t diskEnd;
+};
+
+// One kind of anomaly of a sector: whether sector |k| (from 0) shows it,
+// with the warning's fields filled in.
+struct SectorCheck {
+  Anomaly kind;
+  bool (*shows)(const TrackView& t, int k, Warning* w);
+  bool once;  // a fact of the track, told at its first sector only
+};
+
+int64_t DataEnd(const SectorHeader& s) { return s.dataOffset + s.dataSize; }
+
+const SectorCheck kSectorChecks[] = {
+    {Anomaly::kCountDiffers,
+     [](const TrackView& t, int k, Warning* w) {
+       w->found = t.s[k].sectorCount;
+       w->expected = t.s[0].sectorCount;
+       return k > 0 && w->found != w->expected;
+     },
+     false},
+    {Anomaly::kDataSizeNotNominal,
+     [](const TrackView& t, int k, Warning* w) {
+       w->found = t.s[k].dataSize;
+       return w->found != d88::NominalDataSize(t.s[k].sizeCode);
+     },
+     false},
+    {Anomaly::kSameIdTwice,
+     [](const TrackView& t, int k, Warning* w) {
+       w->otherSector = t.firstOf[k] + 1;
+       return t.firstOf[k] >= 0;
+     },
+     false},
+    {Anomaly::kStatus,
+     [](const TrackView& t, int k, Warning* w) {
+       w->found = t.s[k].status;
+       return w->found != d88::kStatusNormal;
+     },
+     false},
+    {Anomaly::kDeletedMark,
+     [](const TrackView& t, int k, Warning* w) {
+       w->found = t.s[k].deleted;
+       return w->found != 0;
+     },
+     false},
+    {Anomaly::kDataPastFile,
+     [](const TrackView& t, int k, Warning* w) {
+       w->found = std::max<int64_t>(t.fileSize - t.s[k].dataOffset, 0);
+       w->expected = t.s[k].dataSize;
+       return DataEnd(t.s[k]) > t.fileSize;
+     },
+     false},
+    {Anomaly::kPastDiskEnd,
+     [](const TrackView& t, int k, Warning* w) {
+       w->span = {t.diskEnd, DataEnd(t.s[t.n - 1])};
+       return DataEnd(t.s[k]) > t.diskEnd && DataEnd(t.s[k]) <= t.fileSize;
+     },
+     true},
 };
 
 class Scanner {
@@ -154,16 +195,11 @@ class Scanner {
     ids_.reserve(kMaxListedSectors);
   }
 
-  int warnings() const { return warnings_; }
+  int64_t warnings() const { return warnings_; }
 
   void Disk(int index);
 
  private:
-  // A warning of kind |kind|, with no numbers yet.
-  Warning At(Anomaly kind, int disk, int track = -1, int sector = 0,
-             const SectorHeader* header = nullptr) const {
-    return {kind, disk, track, sector, header, 0, 0, 0, 0, 0, nullptr};
-  }
   void Warn(const Warning& w) {
     ++warnings_;
     writer_->Warn(w);
@@ -176,16 +212,21 @@ class Scanner {
   }
   // After a track's warnings of one kind: the line that counts the rest.
   void EndCapped(Anomaly kind, int disk, int track, int seen) {
-    if (seen > kWarningsPerKind) {
-      writer_->MoreLikeIt(At(kind, disk, track), seen - kWarningsPerKind);
-    }
+    if (seen > kWarningsPerKind) writer_->MoreLikeIt({kind, disk, track}, seen - kWarningsPerKind);
   }
 
   void DiskWarnings(int index, const uint8_t* header);
+  void TrackList(int index);
   void Track(int disk, int track, bool detail);
+  // Lists the headers of a present track into sectors_ and fills |facts|.
+  void ListTrack(TrackFacts* facts);
+  void AbsentTrack(const TrackFacts& facts);
+  void TrackWarnings(const TrackFacts& facts);
   void SectorWarnings(int disk, int track, int n);
-  void OverlapWarnings(int disk, int track, int64_t start, int64_t end);
+  void OverlapWarnings(int disk, int track, Span span);
   void DumpData(const TrackFacts& facts);
+  // An earlier track of the disk whose first header is at |offset|, or -1.
+  int TrackAt(int64_t offset) const;
 
   D88Image& image_;
   const int64_t fileSize_;
@@ -195,259 +236,287 @@ class Scanner {
   std::unique_ptr<SectorHeader[]> sectors_;
   std::vector<std::pair<uint32_t, int>> ids_;  // C/H/R/N, position
   std::vector<int> firstOf_;                   // per position: the first with its C/H/R/N
+  std::vector<uint8_t> data_;                  // the data of the sector dumped
   struct Extent {
     int track;
-    int64_t start, end;
+    Span span;
   };
   std::vector<Extent> extents_;
   LayoutTally layout_;
   int64_t diskEnd_ = 0;
-  int warnings_ = 0;
+  int64_t warnings_ = 0;
 };
 
 void Scanner::Disk(int index) {
   uint8_t header[d88::kDiskHeaderSize];
   if (!image_.ReadDiskHeader(index, header) || !image_.SelectDisk(index)) {
-    Warn(At(Anomaly::kHeaderUnreadable, index));
+    Warn({Anomaly::kHeaderUnreadable, index});
     return;
   }
   const char* name = image_.GetDiskName();
   size_t nameLength = 0;
   while (name[nameLength] != '\0') ++nameLength;
+  int present = 0;
+  for (int t = 0; t < d88::kMaxTracks; ++t) present += image_.HasTrack(t) ? 1 : 0;
   const DiskFacts facts = {index,
                            image_.GetDiskOffset(index),
                            Stored(image_.GetDiskSize()),
                            image_.GetMediaType(),
                            header[d88::kWriteProtectOffset],
                            reinterpret_cast<const uint8_t*>(name),
-                           nameLength};
+                           nameLength,
+                           present};
   writer_->Disk(facts);
   DiskWarnings(index, header);
   if (writer_->Failed()) return;
 
   if (options_.track >= 0) {
     Track(index, options_.track, true);
-    writer_->EndDisk(index);
-    return;
+  } else {
+    writer_->TracksPresent(index, present);
+    TrackList(index);
   }
-  int present = 0;
-  for (int t = 0; t < d88::kMaxTracks; ++t) present += image_.HasTrack(t) ? 1 : 0;
-  writer_->TracksPresent(index, present);
+  writer_->EndDisk(index);
+}
+
+void Scanner::TrackList(int index) {
   extents_.clear();
   layout_ = LayoutTally();
   for (int t = 0; t < d88::kMaxTracks && !writer_->Failed(); ++t) Track(index, t, false);
   writer_->Layout(layout_.Facts(index));
-  Warning note = At(Anomaly::kLayoutNotMedia, index);
-  if (layout_.NotMedia(facts.mediaType, &note)) Warn(note);
-  writer_->EndDisk(index);
+  Warning note = {Anomaly::kLayoutNotMedia, index};
+  if (layout_.NotMedia(image_.GetMediaType(), &note)) Warn(note);
 }
 
 void Scanner::DiskWarnings(int index, const uint8_t* header) {
   const int64_t offset = image_.GetDiskOffset(index);
   const uint32_t size = Stored(image_.GetDiskSize());
-  Warning w = At(Anomaly::kNameWithoutNul, index);
   if (header[d88::kDiskNameFieldSize - 1] != 0) {
-    w.a = header[d88::kDiskNameFieldSize - 1];
+    Warning w = {Anomaly::kNameWithoutNul, index};
+    w.found = header[d88::kDiskNameFieldSize - 1];
     Warn(w);
   }
   diskEnd_ = offset + size;
   if (size < d88::kDiskHeaderSize) {
-    w = At(Anomaly::kSizeBelowHeader, index);
-    w.a = size;
+    Warning w = {Anomaly::kSizeBelowHeader, index};
+    w.found = size;
+    w.expected = d88::kDiskHeaderSize;
     Warn(w);
   }
   if (diskEnd_ > fileSize_) {
-    w = At(Anomaly::kSizePastFile, index);
-    w.a = size;
-    w.b = diskEnd_ - fileSize_;
+    Warning w = {Anomaly::kSizePastFile, index};
+    w.found = size;
+    w.span = {fileSize_, diskEnd_};
     Warn(w);
   }
   const bool last = index == image_.GetDiskCount() - 1;
   if (last && diskEnd_ < fileSize_ && size >= d88::kDiskHeaderSize) {
+    Warning w = {Anomaly::kBytesAfterLastDisk, index};
     if (image_.GetDiskCount() == d88::kMaxDisks) {
-      Warn(At(Anomaly::kMoreThanMaxDisks, index));
+      w.kind = Anomaly::kMoreThanMaxDisks;
+      w.expected = d88::kMaxDisks;
     } else {
-      w = At(Anomaly::kBytesAfterLastDisk, index);
-      w.a = diskEnd_;
-      w.b = fileSize_ - diskEnd_;
-      Warn(w);
+      w.span = {diskEnd_, fileSize_};
     }
+    Warn(w);
   }
   for (int t = 0; t < d88::kMaxTracks; ++t) {
     const int32_t entry = image_.GetTrackEntry(t);
     if (entry == 0) continue;
-    if (entry == d88::kOldDiskHeaderSize) Warn(At(Anomaly::kOlderHeader, index));
+    if (entry == d88::kOldDiskHeaderSize) {
+      Warning w = {Anomaly::kOlderHeader, index};
+      w.found = entry;
+      Warn(w);
+    }
     break;
   }
 }
 
 void Scanner::Track(int disk, int track, bool detail) {
-  const uint32_t entry = Stored(image_.GetTrackEntry(track));
-  const uint32_t diskSize = Stored(image_.GetDiskSize());
-  TrackFacts facts = {
-      disk,           track, entry, diskSize, image_.GetTrackOffset(track), TrackState::kAbsent,
-      sectors_.get(), 0,     detail};
+  TrackFacts facts = {disk,
+                      track,
+                      Stored(image_.GetTrackEntry(track)),
+                      Stored(image_.GetDiskSize()),
+                      image_.GetTrackOffset(track),
+                      TrackState::kAbsent,
+                      sectors_.get(),
+                      0,
+                      false,
+                      -1,
+                      detail,
+                      detail && options_.dump,
+                      detail ? options_.sector : 0};
   if (!image_.HasTrack(track)) {
-    if (detail) writer_->Track(facts);
-    // Below the header length, or read as negative, the size puts every
-    // entry beyond it; the disk's own line says so once.
-    if (entry != 0 && diskSize >= d88::kDiskHeaderSize && diskSize < kReadsNegative) {
-      Warning w = At(Anomaly::kEntryBeyondSize, disk, track);
-      w.a = entry;
-      w.b = diskSize;
-      Warn(w);
-    }
+    AbsentTrack(facts);
     return;
   }
-  int n = image_.GetSectorHeaders(track, sectors_.get(), kMaxListedSectors + 1);
-  const bool tooMany = n > kMaxListedSectors;
-  if (tooMany) n = kMaxListedSectors;
-  const SectorHeader* s = sectors_.get();
-  const bool empty = n > 0 && s[0].sectorCount == 0;
-  facts.state = empty ? TrackState::kEmpty : TrackState::kListed;
-  facts.count = empty ? 1 : n;
+  ListTrack(&facts);
   writer_->Track(facts);
-  if (detail && options_.dump) DumpData(facts);
+  if (facts.dumped) DumpData(facts);
+  TrackWarnings(facts);
+}
 
-  if (entry >= kReadsNegative) {
-    Warning w = At(Anomaly::kEntryNegative, disk, track);
-    w.a = entry;
-    w.b = image_.GetTrackEntry(track);
+void Scanner::AbsentTrack(const TrackFacts& facts) {
+  if (facts.detail) writer_->Track(facts);
+  // Below the header length, or read as negative, the size puts every
+  // entry beyond it; the disk's own line says so once.
+  if (facts.entry != 0 && facts.diskSize >= d88::kDiskHeaderSize &&
+      facts.diskSize < d88::kNegativeFieldStart) {
+    Warning w = {Anomaly::kEntryBeyondSize, facts.disk, facts.track};
+    w.found = facts.entry;
+    w.expected = facts.diskSize;
     Warn(w);
   }
-  if (n == 0) {
-    Warn(At(facts.offset < 0 ? Anomaly::kTrackBeforeFile : Anomaly::kNoFirstHeader, disk, track));
+}
+
+void Scanner::ListTrack(TrackFacts* facts) {
+  const int listed = image_.GetSectorHeaders(facts->track, sectors_.get(), kMaxListedSectors + 1);
+  facts->moreSectors = listed > kMaxListedSectors;
+  const int n = std::min(listed, kMaxListedSectors);
+  const bool empty = n > 0 && sectors_[0].sectorCount == 0;
+  facts->state = empty ? TrackState::kEmpty : TrackState::kListed;
+  facts->count = empty ? 1 : n;
+  if (!facts->detail) facts->sameAs = TrackAt(facts->offset);
+}
+
+int Scanner::TrackAt(int64_t offset) const {
+  for (const Extent& e : extents_) {
+    if (e.span.start == offset) return e.track;
+  }
+  return -1;
+}
+
+void Scanner::TrackWarnings(const TrackFacts& facts) {
+  const int disk = facts.disk;
+  const int track = facts.track;
+  const SectorHeader* s = sectors_.get();
+  if (facts.entry >= d88::kNegativeFieldStart) {
+    Warning w = {Anomaly::kEntryNegative, disk, track};
+    w.found = facts.entry;
+    Warn(w);
+  }
+  if (facts.count == 0) {
+    Warn({facts.offset < 0 ? Anomaly::kTrackBeforeFile : Anomaly::kNoFirstHeader, disk, track});
     return;
   }
-  if (empty) {
+  if (facts.state == TrackState::kEmpty) {
     // Reads see an empty track; the headers after the first are not part
     // of it.
-    Warn(At(Anomaly::kTrackEmpty, disk, track, 1, &s[0]));
-    if (!detail) OverlapWarnings(disk, track, facts.offset, s[0].dataOffset + s[0].dataSize);
+    Warn({Anomaly::kTrackEmpty, disk, track, 1, &s[0]});
+    if (!facts.detail) OverlapWarnings(disk, track, {facts.offset, DataEnd(s[0])});
     return;
   }
+  const int n = facts.count;
   SectorWarnings(disk, track, n);
   const SectorHeader& lastHeader = s[n - 1];
-  const int64_t end = lastHeader.dataOffset + lastHeader.dataSize;
-  if (tooMany) {
-    Warning w = At(Anomaly::kTooManyHeaders, disk, track);
-    w.a = kMaxListedSectors;
+  if (facts.moreSectors) {
+    Warning w = {Anomaly::kTooManyHeaders, disk, track};
+    w.expected = kMaxListedSectors;
     Warn(w);
-  } else if (n < lastHeader.sectorCount && end <= fileSize_) {
-    Warning w = At(Anomaly::kTrackCut, disk, track, n + 1);
-    w.a = n;
-    w.b = lastHeader.sectorCount;
+  } else if (n < lastHeader.sectorCount && DataEnd(lastHeader) <= fileSize_) {
+    Warning w = {Anomaly::kTrackCut, disk, track, n + 1};
+    w.found = n;
+    w.expected = lastHeader.sectorCount;
     Warn(w);
   }
-  if (!detail) {
-    OverlapWarnings(disk, track, facts.offset, end);
+  if (!facts.detail) {
+    OverlapWarnings(disk, track, {facts.offset, DataEnd(lastHeader)});
     layout_.Add(track, s, n);
   }
 }
 
 void Scanner::DumpData(const TrackFacts& facts) {
-  std::vector<uint8_t> data;
+  data_.resize(65536);  // room for any data-size field; never null
   for (int k = 1; k <= facts.count; ++k) {
     if (options_.sector != 0 && options_.sector != k) continue;
     const SectorHeader& s = facts.sectors[k - 1];
-    data.resize(s.dataSize);
-    const int32_t got = image_.ReadFileBytes(s.dataOffset, data.data(), s.dataSize);
-    writer_->Data(facts, k, data.data(), got);
+    const int32_t got = image_.ReadFileBytes(s.dataOffset, data_.data(), s.dataSize);
+    writer_->SectorData(facts, k, data_.data(), got);
   }
-  if (options_.sector > facts.count) writer_->Data(facts, options_.sector, nullptr, 0);
+  if (options_.sector > facts.count) writer_->SectorNotListed(facts, options_.sector);
 }
 
 void Scanner::SectorWarnings(int disk, int track, int n) {
   const SectorHeader* s = sectors_.get();
-  // The first position of each C/H/R/N: reads find that one.
+  // The first position of each C/H/R/N: reads find that one. Sorted by ID
+  // and then position, each run of one ID starts at the first.
   ids_.clear();
   for (int k = 0; k < n; ++k) ids_.push_back({IdKey(s[k]), k});
   std::sort(ids_.begin(), ids_.end());
-  // Sorted by ID and then position, each run of one ID starts at the first.
-  std::vector<int>& firstOf = firstOf_;
-  firstOf.assign(n, -1);  // -1: the first of its C/H/R/N
+  firstOf_.assign(n, -1);
   int runStart = ids_.empty() ? 0 : ids_[0].second;
   for (size_t i = 1; i < ids_.size(); ++i) {
     if (ids_[i].first == ids_[i - 1].first) {
-      firstOf[ids_[i].second] = runStart;
+      firstOf_[ids_[i].second] = runStart;
     } else {
       runStart = ids_[i].second;
     }
   }
 
-  const Anomaly kinds[] = {
-      Anomaly::kCountDiffers, Anomaly::kDataSizeNotNominal, Anomaly::kSameIdTwice, Anomaly::kStatus,
-      Anomaly::kDeletedMark,  Anomaly::kDataPastFile,       Anomaly::kPastDiskEnd};
-  for (const Anomaly kind : kinds) {
+  const TrackView view = {s, n, firstOf_, fileSize_, diskEnd_};
+  for (const SectorCheck& check : kSectorChecks) {
     int seen = 0;
     for (int k = 0; k < n; ++k) {
-      Warning w = At(kind, disk, track, k + 1, &s[k]);
-      const int64_t dataEnd = s[k].dataOffset + s[k].dataSize;
-      bool found = false;
-      switch (kind) {
-        case Anomaly::kCountDiffers:
-          found = k > 0 && s[k].sectorCount != s[0].sectorCount;
-          w.a = s[k].sectorCount;
-          w.b = s[0].sectorCount;
-          break;
-        case Anomaly::kDataSizeNotNominal:
-          found = s[k].dataSize != d88::NominalDataSize(s[k].sizeCode);
-          w.a = s[k].dataSize;
-          break;
-        case Anomaly::kSameIdTwice:
-          found = firstOf[k] >= 0;
-          w.a = firstOf[k] + 1;
-          break;
-        case Anomaly::kStatus:
-          found = s[k].status != 0;
-          w.a = s[k].status;
-          break;
-        case Anomaly::kDeletedMark:
-          found = s[k].deleted != 0;
-          w.a = s[k].deleted;
-          break;
-        case Anomaly::kDataPastFile:
-          found = dataEnd > fileSize_;
-          w.a = fileSize_ > s[k].dataOffset ? fileSize_ - s[k].dataOffset : 0;
-          w.b = s[k].dataSize;
-          break;
-        case Anomaly::kPastDiskEnd:
-          found = dataEnd > diskEnd_ && dataEnd <= fileSize_;
-          w.a = diskEnd_;
-          break;
-        default:
-          break;
-      }
-      if (!found) continue;
-      // A differing count and a track past its disk's end are told once.
-      if (kind == Anomaly::kCountDiffers || kind == Anomaly::kPastDiskEnd) {
+      Warning w = {check.kind, disk, track, k + 1, &s[k]};
+      if (!check.shows(view, k, &w)) continue;
+      if (check.once) {
         Warn(w);
         break;
       }
       WarnCapped(w, &seen);
     }
-    EndCapped(kind, disk, track, seen);
+    EndCapped(check.kind, disk, track, seen);
   }
 }
 
-void Scanner::OverlapWarnings(int disk, int track, int64_t start, int64_t end) {
+void Scanner::OverlapWarnings(int disk, int track, Span span) {
   int seen = 0;
   for (const Extent& other : extents_) {
-    if (start < other.end && other.start < end) {
-      Warning w = At(Anomaly::kTracksOverlap, disk, track);
-      w.a = other.track;
-      w.b = start;
-      w.c = end;
-      w.d = other.start;
-      w.e = other.end;
+    if (span.start < other.span.end && other.span.start < span.end) {
+      Warning w = {Anomaly::kTracksOverlap, disk, track};
+      w.otherTrack = other.track;
+      w.span = span;
+      w.otherSpan = other.span;
       WarnCapped(w, &seen);
     }
   }
   EndCapped(Anomaly::kTracksOverlap, disk, track, seen);
-  extents_.push_back({track, start, end});
+  extents_.push_back({track, span});
 }
 
 }  // namespace
+
+bool CheckNotD88(const uint8_t* header, NotD88Facts* why) {
+  // The older header's first track starts at entry 160, so its last four
+  // entries hold the first sector header and are not offsets.
+  uint32_t smallest = 0;
+  for (int t = 0; t < d88::kMaxTracks; ++t) {
+    const uint32_t entry = Stored(d88::ReadLe32(header + d88::kTrackTableOffset + 4 * t));
+    if (t == d88::kOldTrackCount && smallest == d88::kOldDiskHeaderSize) return false;
+    if (entry != 0 && (smallest == 0 || entry < smallest)) smallest = entry;
+  }
+  if (smallest == d88::kDiskHeaderSize) return false;
+  if (smallest != 0) {
+    *why = {NotD88Reason::kSmallestEntry, smallest};
+    return true;
+  }
+  const uint32_t size = Stored(d88::ReadLe32(header + d88::kDiskSizeOffset));
+  if (size < d88::kDiskHeaderSize) {
+    *why = {NotD88Reason::kNoEntrySize, size};
+    return true;
+  }
+  if (!KnownMedia(header[d88::kMediaTypeOffset])) {
+    *why = {NotD88Reason::kNoEntryMedia, header[d88::kMediaTypeOffset]};
+    return true;
+  }
+  for (int i = d88::kReservedOffset; i < d88::kReservedOffset + d88::kReservedSize; ++i) {
+    if (header[i] != 0) {
+      *why = {NotD88Reason::kNoEntryReserved, static_cast<uint32_t>(i)};
+      return true;
+    }
+  }
+  return false;
+}
 
 ScanResult ScanImage(D88Image& image, const char* path, int64_t fileSize,
                      const ReportOptions& options, ReportWriter* writer) {
@@ -455,9 +524,9 @@ ScanResult ScanImage(D88Image& image, const char* path, int64_t fileSize,
   const FileFacts file = {path, fileSize, image.GetDiskCount()};
   writer->File(file);
   uint8_t header[d88::kDiskHeaderSize];
-  if (file.diskCount > 0 && image.ReadDiskHeader(0, header) &&
-      !LooksLikeD88(image, fileSize, header)) {
-    writer->NotD88(file, Stored(d88::ReadLe32(header + d88::kDiskSizeOffset)));
+  NotD88Facts why = {};
+  if (file.diskCount > 0 && image.ReadDiskHeader(0, header) && CheckNotD88(header, &why)) {
+    writer->NotD88(file, why);
     writer->End();
     result.notD88 = true;
     return result;
@@ -470,3 +539,5 @@ ScanResult ScanImage(D88Image& image, const char* path, int64_t fileSize,
   result.warnings = scanner.warnings();
   return result;
 }
+
+}  // namespace inspector

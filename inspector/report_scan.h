@@ -12,6 +12,8 @@
 
 #include "d88/d88_image.h"
 
+namespace inspector {
+
 // At most this many sector headers of one track are listed; a real track
 // holds far fewer.
 constexpr int kMaxListedSectors = 1024;
@@ -27,45 +29,62 @@ struct ReportOptions {
   int sector = 0;     // with dump: only the sector at this position from 1
 };
 
-// Every anomaly the scan tells of. The numbers a and b of a Warning are
-// named after each kind.
+// Every anomaly the scan tells of, with the fields of Warning that it
+// fills. Each kind is one check in the scan and one line of words in
+// disk_report.cc.
 enum class Anomaly {
   // Of a disk.
   kHeaderUnreadable,    // its header cannot be read
-  kNameWithoutNul,      // a: the 17th byte of the name field
-  kSizeBelowHeader,     // a: the size field
-  kSizePastFile,        // a: the size field, b: bytes past the end
-  kBytesAfterLastDisk,  // a: where the last disk ends, b: bytes after it
-  kMoreThanMaxDisks,    // the file goes on after disk kMaxDisks - 1
-  kOlderHeader,         // the first track entry is kOldDiskHeaderSize
-  kLayoutNotMedia,      // the layout cannot be of the media type: label
-                        // names the type it fits; a: the rule (kFits...),
-                        // b: the media byte, c: the track or the number
-                        // of cylinders that shows it, d x e: that track's
-                        // sectors and their size
+  kNameWithoutNul,      // found: the 17th byte of the name field
+  kSizeBelowHeader,     // found: the size field; expected: the header length
+  kSizePastFile,        // found: the size field; span: the part past the file
+  kBytesAfterLastDisk,  // span: from the end of the last disk to the file's
+  kMoreThanMaxDisks,    // expected: kMaxDisks; the file goes on after it
+  kOlderHeader,         // found: the first track entry, kOldDiskHeaderSize
+  kLayoutNotMedia,      // media: the rule, the media byte, the type it fits;
+                        // found: what the layout shows (bytes of a track,
+                        // cylinders), expected: the limit; otherTrack: the
+                        // track that shows it
   // Of a track.
-  kEntryBeyondSize,  // a: the entry, b: the size field (both as stored)
-  kEntryNegative,    // a: the entry as stored, b: as reads take it
+  kEntryBeyondSize,  // found: the entry; expected: the size field
+  kEntryNegative,    // found: the entry as stored
   kTrackBeforeFile,  // the track starts before the start of the file
   kNoFirstHeader,    // the file ends before the first sector header
-  kTrackCut,         // the file ends inside the track: a headers of b
-  kTooManyHeaders,   // more than kMaxListedSectors headers
+  kTrackCut,         // found: the headers there; expected: their count
+  kTooManyHeaders,   // expected: kMaxListedSectors
   kTrackEmpty,       // its first header has a sector count of 0
-  kTracksOverlap,    // a: the other track; the extents are in b, c, d, e
+  kTracksOverlap,    // span: this track; otherTrack, otherSpan: the other
   // Of a sector.
-  kCountDiffers,        // a: its count, b: the first header's count
-  kDataSizeNotNominal,  // a: the data size
-  kSameIdTwice,         // a: the earlier sector's position
-  kStatus,              // a: the status byte
-  kDeletedMark,         // a: the deleted-data mark
-  kDataPastFile,        // a: bytes there, b: the data size
-  kPastDiskEnd,         // a: the end of the disk
+  kCountDiffers,        // found: its count; expected: the first header's
+  kDataSizeNotNominal,  // found: the data size
+  kSameIdTwice,         // otherSector: the earlier sector's position
+  kStatus,              // found: the status byte
+  kDeletedMark,         // found: the deleted-data mark
+  kDataPastFile,        // found: the bytes there; expected: the data size
+  kPastDiskEnd,         // span: from the end of the disk to the track's
 };
+
+// One past the last kind, for tables over every kind.
+constexpr int kAnomalyKinds = static_cast<int>(Anomaly::kPastDiskEnd) + 1;
 
 struct FileFacts {
   const char* path;
   int64_t size;
   int diskCount;
+};
+
+// Why the first disk header of a file cannot be a D88 disk header.
+enum class NotD88Reason {
+  kSmallestEntry,    // value: the smallest non-zero track entry
+  kNoEntrySize,      // no track entry; value: the size field, below 688
+  kNoEntryMedia,     // no track entry; value: the media byte, none of D88's
+  kNoEntryReserved,  // no track entry; value: the offset of a reserved byte
+                     // that is not 0
+};
+
+struct NotD88Facts {
+  NotD88Reason reason;
+  uint32_t value;
 };
 
 struct DiskFacts {
@@ -76,6 +95,7 @@ struct DiskFacts {
   int writeProtect;
   const uint8_t* name;  // the name as the reader takes it, no NUL
   size_t nameLength;
+  int tracksPresent;  // entries neither 0 nor above the disk size
 };
 
 enum class TrackState {
@@ -93,7 +113,13 @@ struct TrackFacts {
   TrackState state;
   const d88::SectorHeader* sectors;  // kListed: the listed headers;
   int count;                         // kEmpty: the first header alone
+  bool moreSectors;                  // the track holds more than kMaxListedSectors headers
+  int sameAs;                        // in the track list: an earlier track of the disk that
+                                     // starts at the same offset and so lists the same
+                                     // headers, or -1
   bool detail;                       // the writer shows every header
+  bool dumped;                       // the data of its sectors follow (SectorData)
+  int requested;                     // the position of the one sector asked for, or 0
 };
 
 // What the tracks of a disk have in common, told after its tracks.
@@ -103,8 +129,8 @@ struct LayoutFacts {
   int cylinders;          // distinct C of their sectors
   int heads;              // distinct H of their sectors
   int sectorsPerTrack;    // the most common number of sectors in a track
-  int sectorSize;         // the most common data size of those tracks' first
-                          // sector
+  int sectorSize;         // the most common data size of those tracks'
+                          // first sector
   int commonTracks;       // tracks of that shape
   int64_t singleDensity;  // sectors of density byte 0x40
   int64_t doubleDensity;  // sectors of density byte 0x00
@@ -112,46 +138,73 @@ struct LayoutFacts {
 };
 
 // The rules by which a layout cannot be of the media type its byte names.
-constexpr int kFitsByTrackBytes = 1;  // a track holds more than 2D/2DD can
-constexpr int kFitsByHeads = 2;       // head-1 sectors on a one-sided type
-constexpr int kFitsByCylinders = 3;   // more cylinders than 2D/1D have
+enum class MediaRule {
+  kTrackBytes,  // a track holds more data than a 2D or 2DD track can
+  kHeads,       // head-1 sectors under a one-sided type
+  kCylinders,   // more cylinders than a 40-cylinder type is read with
+};
 
 // The most data bytes a track of 2D or 2DD media can hold: 250 kbit/s at
 // 300 rpm is 6,250 bytes a revolution, gaps and IDs included.
 constexpr int64_t kDoubleDensityTrackBytes = 6250;
-// 2D and 1D disks have 40 cylinders; a few more are sometimes formatted.
+// 2D and 1D disks have 40 cylinders; drives step a few more, so a layout
+// is taken for 80 cylinders from 43 on.
 constexpr int kMaxCylinders40 = 42;
 
+// A stretch of the file, from |start| up to |end|.
+struct Span {
+  int64_t start = 0;
+  int64_t end = 0;
+};
+
+struct MediaFit {
+  MediaRule rule = MediaRule::kTrackBytes;
+  int media = 0;          // the media byte of the disk
+  const char* fits = "";  // the type the layout fits
+};
+
+// One anomaly and where it is. Anomaly says which of the named fields each
+// kind fills.
 struct Warning {
+  Warning(Anomaly kind, int disk, int track = -1, int sector = 0,
+          const d88::SectorHeader* header = nullptr)
+      : kind(kind), disk(disk), track(track), sector(sector), header(header) {}
+
   Anomaly kind;
   int disk;
   int track;                        // -1: of the disk
   int sector;                       // position in the track from 1; 0: none
   const d88::SectorHeader* header;  // the sector's header, or null
-  int64_t a, b, c, d, e;
-  const char* label;  // kLayoutNotMedia: the type it fits
+  int64_t found = 0;                // the value found
+  int64_t expected = 0;             // the value expected, or the limit
+  int otherTrack = -1;              // the other track concerned
+  int otherSector = 0;              // the other sector concerned
+  Span span;                        // the stretch of the file concerned
+  Span otherSpan;                   // the other track's stretch
+  MediaFit media;                   // kLayoutNotMedia only
 };
 
 // Receives what the scan finds, in order: File, then per disk Disk, its
-// disk warnings, TracksPresent, and per track Track (with Data when its
-// data are dumped) and its warnings (MoreLikeIt after the kWarningsPerKind
-// of a kind), Layout and its warning last, EndDisk; End once.
-// A file that is no D88 image gives File and NotD88 alone.
+// disk warnings, TracksPresent (not with a track asked for), and per track
+// Track (with SectorData or SectorNotListed when its data are dumped) and
+// its warnings (MoreLikeIt after the kWarningsPerKind of a kind), Layout
+// and its warning last, EndDisk; End once. A file that is no D88 image
+// gives File and NotD88 alone.
 class ReportWriter {
  public:
   virtual ~ReportWriter() = default;
   virtual void File(const FileFacts& file) = 0;
-  // |sizeField|: the first disk's size field, beyond the file or below the
-  // header length, with no track entry that leads to a sector header.
-  virtual void NotD88(const FileFacts& file, uint32_t sizeField) = 0;
+  virtual void NotD88(const FileFacts& file, const NotD88Facts& why) = 0;
   virtual void Disk(const DiskFacts& disk) = 0;
   virtual void TracksPresent(int disk, int count) = 0;
   virtual void Track(const TrackFacts& track) = 0;
-  // With ReportOptions::dump, after Track: the data of the sector at
+  // After Track, when its data are dumped: the data of the sector at
   // |position| (from 1) as the file holds it, |length| bytes at its data
-  // offset; |bytes| is null when the track lists no such position.
-  virtual void Data(const TrackFacts& track, int position, const uint8_t* bytes,
-                    int32_t length) = 0;
+  // offset, fewer than its data size where the file ends inside them.
+  virtual void SectorData(const TrackFacts& track, int position, const uint8_t* bytes,
+                          int32_t length) = 0;
+  // After Track: the sector asked for at |position| is not listed.
+  virtual void SectorNotListed(const TrackFacts& track, int position) = 0;
   virtual void Warn(const Warning& warning) = 0;
   // |place|: the kind, disk and track of the warnings counted, no sector.
   virtual void MoreLikeIt(const Warning& place, int64_t more) = 0;
@@ -163,9 +216,17 @@ class ReportWriter {
 };
 
 struct ScanResult {
-  int warnings = 0;
-  bool notD88 = false;  // the first disk's header cannot be a D88 header
+  int64_t warnings = 0;  // every warning, the counted ones included
+  bool notD88 = false;   // the first disk's header cannot be a D88 header
 };
+
+// Why |header|, the first disk header of a file, cannot be a D88 header;
+// false when it can be one. A D88 file stores its first track right after
+// the disk header, so the smallest non-zero track entry is the header's
+// length (kOldDiskHeaderSize in the older 160-entry form). A disk with no
+// track at all is a header alone, with its reserved bytes 0 and a known
+// media byte.
+bool CheckNotD88(const uint8_t* header, NotD88Facts* why);
 
 // Scans the file |path|, of |fileSize| bytes, opened in |image|, and hands
 // what it finds to |writer|. |options| must name a disk below
@@ -173,5 +234,7 @@ struct ScanResult {
 // The image's selection changes.
 ScanResult ScanImage(d88::D88Image& image, const char* path, int64_t fileSize,
                      const ReportOptions& options, ReportWriter* writer);
+
+}  // namespace inspector
 
 #endif  // INSPECTOR_REPORT_SCAN_H_

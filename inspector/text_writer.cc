@@ -2,6 +2,8 @@
 
 #include "inspector/disk_report.h"
 
+namespace inspector {
+
 using d88::SectorHeader;
 
 namespace {
@@ -15,24 +17,24 @@ std::string SectorRow(int position, const SectorHeader& s) {
                 "  %6d %4d %4d %4d %4d  %5d     0x%02x     0x%02x    0x%02x  %5d  ", position,
                 s.cylinder, s.head, s.record, s.sizeCode, s.sectorCount, s.density, s.deleted,
                 s.status, s.dataSize);
-  return row + Hex(s.dataOffset) + "\n";
+  return row + Hex(s.dataOffset) + "  " + StatusWords(s.status) + "\n";
 }
 
 const char kTableHead[] =
-    "  sector    C    H    R    N  count  density  deleted  status   size  data at\n";
+    "  sector    C    H    R    N  count  density  deleted  status   size  data at     status "
+    "means\n";
 
 const char kEmptyTrack[] = "empty (sector count 0 in its first header)";
 
 }  // namespace
 
 void TextWriter::File(const FileFacts& file) {
-  Write(std::string(file.path) + ": " + Number(file.size) + " bytes, " + Number(file.diskCount) +
+  Write(ShowPath(file.path) + ": " + Number(file.size) + " bytes, " + Number(file.diskCount) +
         (file.diskCount == 1 ? " disk\n" : " disks\n"));
 }
 
-void TextWriter::NotD88(const FileFacts& file, uint32_t sizeField) {
-  Write(std::string(file.path) +
-        " does not look like a D88 image: " + NotD88Reason(file, sizeField) + "\n");
+void TextWriter::NotD88(const FileFacts& file, const NotD88Facts& why) {
+  Write(ShowPath(file.path) + " does not look like a D88 image: " + NotD88Text(why) + "\n");
 }
 
 void TextWriter::Disk(const DiskFacts& disk) {
@@ -87,12 +89,13 @@ void TextWriter::Track(const TrackFacts& t) {
   Write(line_);
 }
 
-void TextWriter::Data(const TrackFacts& t, int position, const uint8_t* bytes, int32_t length) {
-  if (bytes == nullptr) {
-    Write("sector " + Number(position) + ": not on this track, which lists " + Number(t.count) +
-          (t.count == 1 ? " sector\n" : " sectors\n"));
-    return;
-  }
+void TextWriter::SectorNotListed(const TrackFacts& t, int position) {
+  Write("sector " + Number(position) + ": not on this track, which lists " + Number(t.count) +
+        (t.count == 1 ? " sector\n" : " sectors\n"));
+}
+
+void TextWriter::SectorData(const TrackFacts& t, int position, const uint8_t* bytes,
+                            int32_t length) {
   const SectorHeader& s = t.sectors[position - 1];
   line_ = "sector " + Number(position) + " (" + SectorId(s) + "): " + Number(length) + " of " +
           Number(s.dataSize) + " bytes at " + Hex(s.dataOffset) + "\n";
@@ -111,3 +114,5 @@ void TextWriter::MoreLikeIt(const Warning& place, int64_t more) {
 void TextWriter::Layout(const LayoutFacts& layout) {
   Write("disk " + Number(layout.disk) + ": layout: " + DescribeLayout(layout) + "\n");
 }
+
+}  // namespace inspector

@@ -10,16 +10,20 @@
 #include "inspector/checked_output.h"
 #include "inspector/report_scan.h"
 
+namespace inspector {
+
 class TextWriter : public ReportWriter {
  public:
   explicit TextWriter(std::FILE* out) : out_(out) {}
 
   void File(const FileFacts& file) override;
-  void NotD88(const FileFacts& file, uint32_t sizeField) override;
+  void NotD88(const FileFacts& file, const NotD88Facts& why) override;
   void Disk(const DiskFacts& disk) override;
   void TracksPresent(int disk, int count) override;
   void Track(const TrackFacts& track) override;
-  void Data(const TrackFacts& track, int position, const uint8_t* bytes, int32_t length) override;
+  void SectorData(const TrackFacts& track, int position, const uint8_t* bytes,
+                  int32_t length) override;
+  void SectorNotListed(const TrackFacts& track, int position) override;
   void Warn(const Warning& warning) override;
   void MoreLikeIt(const Warning& place, int64_t more) override;
   void Layout(const LayoutFacts& layout) override;
@@ -36,5 +40,7 @@ class TextWriter : public ReportWriter {
   CheckedOutput out_;
   std::string line_;
 };
+
+}  // namespace inspector
 
 #endif  // INSPECTOR_TEXT_WRITER_H_

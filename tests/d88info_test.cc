@@ -63,13 +63,15 @@ TEST_F(D88infoTest, ListsOneTracksSectorHeaders) {
   disk.tracks[1].sectors[1].density = 0x40;
   const RunResult run = Run(BuildDisk(disk), {"--track", "1"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out,
-            "disk.d88: 1776 bytes, 1 disk\n"
-            "disk 0: offset 0x00000000, size 1776, media 2DD (0x10), protect no, name \"TWO\"\n"
-            "track 1 at 0x000004d0: 2 sectors\n"
-            "  sector    C    H    R    N  count  density  deleted  status   size  data at\n"
-            "       1    0    1    1    1      2     0x00     0x00    0x00    256  0x000004e0\n"
-            "       2    0    1    2    1      2     0x40     0x00    0x00    256  0x000005f0\n");
+  EXPECT_EQ(
+      run.out,
+      "disk.d88: 1776 bytes, 1 disk\n"
+      "disk 0: offset 0x00000000, size 1776, media 2DD (0x10), protect no, name \"TWO\"\n"
+      "track 1 at 0x000004d0: 2 sectors\n"
+      "  sector    C    H    R    N  count  density  deleted  status   size  data at     status "
+      "means\n"
+      "       1    0    1    1    1      2     0x00     0x00    0x00    256  0x000004e0  normal\n"
+      "       2    0    1    2    1      2     0x40     0x00    0x00    256  0x000005f0  normal\n");
   const RunResult absent = Run(BuildDisk(disk), {"--track", "7"});
   EXPECT_EQ(absent.status, 0);
   EXPECT_NE(absent.out.find("\ntrack 7: absent (table entry 0, disk size 1776)\n"),
@@ -151,7 +153,7 @@ TEST_F(D88infoTest, WarnsOfEachAnomaly) {
        "disk 0, track 0, sector 2 (C0 H0 R1 N1): the same C/H/R/N as sector 1, which reads "
        "find first"},
       {"status", [](DiskSpec* d) { d->tracks[1].sectors[1].status = 0xB0; }, asBuilt,
-       "disk 0, track 1, sector 2 (C0 H1 R2 N1): status 0xb0"},
+       "disk 0, track 1, sector 2 (C0 H1 R2 N1): status 0xb0 (data CRC error)"},
       {"deleted mark", [](DiskSpec* d) { d->tracks[1].sectors[0].deleted = 0x10; }, asBuilt,
        "disk 0, track 1, sector 1 (C0 H1 R1 N1): deleted-data mark 0x10"},
       {"older 160-entry header", [](DiskSpec* d) { d->trackEntries[0] = 672; }, asBuilt,
@@ -245,7 +247,7 @@ TEST_F(D88infoTest, ShowsRealShapesAsReadsSeeThem) {
        {"--track", "81"},
        0,
        {"track 81 at 0x000552c0: empty (sector count 0 in its first header)",
-        "       1    0    0    0    0      0     0x00     0x00    0x00      0  0x000552d0",
+        "       1    0    0    0    0      0     0x00     0x00    0x00      0  0x000552d0  normal",
         "warning: disk 0, track 81, sector 1 (C0 H0 R0 N0): sector count 0: the track reads "
         "as empty"},
        {"       2 "}},
@@ -254,9 +256,9 @@ TEST_F(D88infoTest, ShowsRealShapesAsReadsSeeThem) {
        {},
        1,
        {"disk.d88: 327680 bytes, 1 disk",
-        "disk.d88 does not look like a D88 image: the size field of its first disk header, "
-        "3857049061, is beyond the file's 327680 bytes, and no track entry leads to a sector "
-        "header"},
+        "disk.d88 does not look like a D88 image: the smallest track entry of its first disk "
+        "header is 3857049061, where a D88 header has its length, 688 (or 672 in the older "
+        "form)"},
        {"  track ", "warning"}},
       {"2HD tracks under the 2D media byte",
        [] {
@@ -267,8 +269,24 @@ TEST_F(D88infoTest, ShowsRealShapesAsReadsSeeThem) {
        {},
        0,
        {"disk 0: layout: 2 cylinders x 2 heads, 8 x 1024-byte sectors, double density",
-        "warning: disk 0: the layout cannot be of media 2D (0x00): track 0 holds 8 x 1024 "
-        "bytes, more than the 6250 a 2D or 2DD track can hold; it fits 2HD"},
+        "warning: disk 0: the layout cannot be of media 2D (0x00): track 0 holds 8192 bytes of "
+        "sector data, more than the 6250 a 2D or 2DD track can hold; it fits 2HD"},
+       {}},
+      // The figure is the sum of the data sizes, not the count times the
+      // first sector's size (16 x 256).
+      {"one 256-byte and fifteen 1024-byte sectors under the 2D media byte",
+       [] {
+         DiskSpec disk = PlainDisk(2, 1);
+         disk.mediaType = 0x00;
+         for (int r = 2; r <= 16; ++r) {
+           disk.tracks[1].sectors.push_back(d88test::PlainTrack(1, 0, 1, r, 1, 3).sectors[0]);
+         }
+         return BuildDisk(disk);
+       },
+       {},
+       0,
+       {"warning: disk 0: the layout cannot be of media 2D (0x00): track 1 holds 15616 bytes of "
+        "sector data, more than the 6250 a 2D or 2DD track can hold; it fits 2HD"},
        {}},
       {"head-1 sectors under the 1D media byte",
        [] {
@@ -291,8 +309,31 @@ TEST_F(D88infoTest, ShowsRealShapesAsReadsSeeThem) {
        0,
        {"disk 0: layout: 80 cylinders x 2 heads, 1 x 256-byte sectors, double density",
         "warning: disk 0: the layout cannot be of media 2D (0x00): its sectors name 80 "
-        "cylinders, more than the 40 of 2D disks; it fits 2DD"},
+        "cylinders, more than the 42 that 2D disks are read with (40, and a few more); it fits "
+        "2DD"},
        {}},
+      {"43 cylinders under the 2D media byte",
+       [] {
+         DiskSpec disk = PlainDisk(86, 1);
+         disk.mediaType = 0x00;
+         return BuildDisk(disk);
+       },
+       {},
+       0,
+       {"warning: disk 0: the layout cannot be of media 2D (0x00): its sectors name 43 "
+        "cylinders, more than the 42 that 2D disks are read with (40, and a few more); it fits "
+        "2DD"},
+       {}},
+      {"42 cylinders under the 2D media byte",
+       [] {
+         DiskSpec disk = PlainDisk(84, 1);
+         disk.mediaType = 0x00;
+         return BuildDisk(disk);
+       },
+       {},
+       0,
+       {"disk 0: layout: 42 cylinders x 2 heads, 1 x 256-byte sectors, double density"},
+       {"warning"}},
       {"a track that starts inside another",
        [] {
          DiskSpec disk = PlainDisk(2, 2);
@@ -324,6 +365,20 @@ TEST_F(D88infoTest, ShowsRealShapesAsReadsSeeThem) {
        0,
        {"warning: disk 0, track 0: more than 1024 sector headers: the listing stops"},
        {}},
+      // Of a kind that has more than three on a track, three are told and
+      // the rest counted: sector counts that differ too.
+      {"five sector counts that differ from the first",
+       [] {
+         DiskSpec disk = PlainDisk(1, 6);
+         disk.tracks[0].sectors[0].sectorCount = 9;
+         return BuildDisk(disk);
+       },
+       {},
+       0,
+       {"warning: disk 0, track 0, sector 4 (C0 H0 R4 N1): sector count 6 differs from 9 in the "
+        "first header",
+        "warning: disk 0, track 0: ... and 2 more like it on this track"},
+       {"sector 5 (C0 H0 R5 N1): sector count"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -350,31 +405,40 @@ TEST_F(D88infoTest, RejectsBadCommandLinesAndUnreadableFiles) {
   ASSERT_TRUE(d88test::WriteFile(dir.File("disk.d88"), BuildDisk(TwoByTwo("TWO"))));
   const std::string usage =
       "usage: d88info [--disk N] [--track T [--dump] [--sector K]] [--json] IMAGE\n";
+  const std::string tryHelp = "\nTry 'd88info --help' for more information.\n";
   struct Case {
     std::vector<std::string> args;
     std::string err;
   };
+  // Wrong command lines in the words of the GNU tools, each followed by
+  // where to find help; then files that cannot be read as an image.
   const Case cases[] = {
-      {{}, "d88info: no image given\n" + usage},
+      {{}, "d88info: no image given" + tryHelp},
       {{"disk.d88", "short.d88"},
-       "d88info: one image at a time: 'short.d88' is one too many\n" + usage},
-      {{"--frobnicate", "disk.d88"}, "d88info: unknown option '--frobnicate'\n" + usage},
-      {{"--disk"}, "d88info: --disk needs a number\n" + usage},
-      {{"disk.d88", "-t"}, "d88info: -t needs a number\n" + usage},
-      {{"-x.d88"}, "d88info: unknown option '-x'\n" + usage},
+       "d88info: one image at a time: 'short.d88' is one too many" + tryHelp},
+      {{"--frobnicate", "disk.d88"}, "d88info: unrecognized option '--frobnicate'" + tryHelp},
+      {{"--d", "1", "disk.d88"},
+       "d88info: option '--d' is ambiguous; possibilities: '--disk' '--dump'" + tryHelp},
+      {{"--help=foo"}, "d88info: option '--help' doesn't allow an argument" + tryHelp},
+      {{"--js=1", "disk.d88"}, "d88info: option '--json' doesn't allow an argument" + tryHelp},
+      {{"--disk"}, "d88info: option '--disk' requires an argument" + tryHelp},
+      {{"disk.d88", "--sec"}, "d88info: option '--sector' requires an argument" + tryHelp},
+      {{"disk.d88", "-t"}, "d88info: option requires an argument -- 't'" + tryHelp},
+      {{"-x.d88"}, "d88info: invalid option -- 'x'" + tryHelp},
+      {{"--json", "-qV"}, "d88info: invalid option -- 'q'" + tryHelp},
       // After "--" every word is a name.
       {{"--", "disk.d88", "-d", "1"},
-       "d88info: one image at a time: '-d' is one too many\n" + usage},
-      {{"--dump", "disk.d88"}, "d88info: --dump and --sector need --track\n" + usage},
+       "d88info: one image at a time: '-d' is one too many" + tryHelp},
+      {{"--dump", "disk.d88"}, "d88info: --dump and --sector need --track" + tryHelp},
       {{"--track", "0", "--sector", "0", "disk.d88"},
-       "d88info: --sector takes a sector position from 1 to 1024, not '0'\n" + usage},
+       "d88info: --sector takes a sector position from 1 to 1024, not '0'" + tryHelp},
       {{"--disk", "1", "disk.d88"}, "d88info: disk.d88: no disk 1: the file holds 1 disk\n"},
       {{"--disk", "-1", "disk.d88"},
-       "d88info: --disk takes a disk number from 0 to 63, not '-1'\n" + usage},
+       "d88info: --disk takes a disk number from 0 to 63, not '-1'" + tryHelp},
       {{"--track", "164", "disk.d88"},
-       "d88info: --track takes a track index from 0 to 163, not '164'\n" + usage},
+       "d88info: --track takes a track index from 0 to 163, not '164'" + tryHelp},
       {{"--track", "1x", "disk.d88"},
-       "d88info: --track takes a track index from 0 to 163, not '1x'\n" + usage},
+       "d88info: --track takes a track index from 0 to 163, not '1x'" + tryHelp},
       {{"missing.d88"}, "d88info: missing.d88: No such file or directory\n"},
       {{"."}, "d88info: .: not a regular file\n"},
       {{"short.d88"},
@@ -392,7 +456,13 @@ TEST_F(D88infoTest, RejectsBadCommandLinesAndUnreadableFiles) {
   EXPECT_EQ(help.out.compare(0, usage.size(), usage), 0);
   const RunResult version = RunD88info({"--version"}, dir);
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.compare(0, 8, "d88info "), 0);
+  EXPECT_EQ(version.out, std::string("d88info (d88cut) ") + D88_VERSION +
+                             "\n"
+                             "Copyright (C) 2026 the d88cut authors\n"
+                             "License MIT: <https://opensource.org/licenses/MIT>\n"
+                             "This is free software: you are free to change and redistribute "
+                             "it.\n"
+                             "There is NO WARRANTY, to the extent permitted by law.\n");
 }
 
 // The option forms of the GNU tools: long with a space or "=", short,
@@ -414,8 +484,8 @@ TEST_F(D88infoTest, TakesEveryOptionForm) {
       {{"./-x.d88", "--track=1", "-d", "1"}, track1},
       {{"-h"}, "usage: d88info "},
       {{"--help"}, "usage: d88info "},
-      {{"-V"}, "d88info 1.0.0\n"},
-      {{"--version"}, "d88info 1.0.0\n"},
+      {{"-V"}, std::string("d88info (d88cut) ") + D88_VERSION + "\n"},
+      {{"--vers"}, std::string("d88info (d88cut) ") + D88_VERSION + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1 % c.args.size()]);
@@ -482,7 +552,119 @@ TEST(ShowNameTest, ConvertsShiftJisAndEscapesTheRest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
-    EXPECT_EQ(ShowName(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.shown);
+    EXPECT_EQ(inspector::ShowName(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
+              c.shown);
+  }
+}
+
+// A path is shown as UTF-8 in both reports: what is not UTF-8, such as a
+// Shift_JIS file name, and control bytes as \xNN.
+TEST(ShowPathTest, KeepsUtf8AndEscapesTheRest) {
+  struct Case {
+    std::string path;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"disk.d88", "disk.d88"},
+      {"C:\\games\\disk.d88", "C:\\games\\disk.d88"},
+      {"\xE3\x83\x87\xE3\x82\xA3.d88", "\xE3\x83\x87\xE3\x82\xA3.d88"},  // UTF-8 kana
+      {"\x82\xA0.d88", "\\x82\\xA0.d88"},                                // Shift_JIS
+      {"a\x1B[2Jb", "a\\x1B[2Jb"},                                       // control byte
+      {"\xE3\x83", "\\xE3\\x83"},                                        // cut short
+      {"\xC0\xAF", "\\xC0\\xAF"},                                        // overlong
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},                               // surrogate
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(inspector::ShowPath(c.path.c_str()), c.shown);
+  }
+}
+
+TEST_F(D88infoTest, ShowsAShiftJisPathEscaped) {
+  ASSERT_TRUE(d88test::WriteFile(dir.File("\x82\xA0.d88"), BuildDisk(TwoByTwo("TWO"))));
+  const RunResult run = RunD88info({"\x82\xA0.d88"}, dir);
+  EXPECT_EQ(run.status, 0);
+  const std::string first = "\\x82\\xA0.d88: 1776 bytes, 1 disk\n";
+  EXPECT_EQ(run.out.compare(0, first.size(), first), 0) << run.out;
+}
+
+// The sector data of a disk stored raw, track after track, as a sector
+// dump of the disk would hold them.
+std::vector<uint8_t> RawImage(const DiskSpec& disk) {
+  std::vector<uint8_t> raw;
+  for (const d88test::TrackSpec& track : disk.tracks) {
+    for (const d88test::SectorSpec& s : track.sectors) {
+      const std::vector<uint8_t> data =
+          s.defaultData ? d88test::SectorData(s.c, s.h, s.r, s.n, 128 << s.n) : s.data;
+      raw.insert(raw.end(), data.begin(), data.end());
+    }
+  }
+  return raw;
+}
+
+// A D88 file stores its first track right after the disk header: a file
+// whose header shows that is listed, however short; a raw sector dump,
+// whatever its first bytes, is not.
+TEST_F(D88infoTest, TellsD88FilesFromRawSectorDumps) {
+  const std::string verdict = "disk.d88 does not look like a D88 image: ";
+  // A boot sector that holds a small number where a disk header has its
+  // size field, and code after it.
+  DiskSpec bootable = PlainDisk(80, 16);
+  d88test::SectorSpec& boot = bootable.tracks[0].sectors[0];
+  boot.defaultData = false;
+  boot.data.assign(256, 0);
+  const std::string ipl = "\x01IPL4 TEST DISK";
+  std::copy(ipl.begin(), ipl.end(), boot.data.begin());
+  boot.data[28] = 0x00;
+  boot.data[29] = 0x10;  // 4096
+  for (int k = 32; k < 256; ++k) boot.data[k] = static_cast<uint8_t>(0x3E + k * 7);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  const Case raw[] = {
+      {"40 x 2 x 16 x 256", RawImage(PlainDisk(80, 16))},
+      {"80 x 2 x 16 x 256", RawImage(PlainDisk(160, 16))},
+      {"80 x 2 x 9 x 512", RawImage(PlainDisk(160, 9, 2))},
+      {"80 x 2 x 8 x 1024", RawImage(PlainDisk(160, 8, 3))},
+      {"a boot sector with a small number at bytes 28-31", RawImage(bootable)},
+      {"all 0xE5", std::vector<uint8_t>(327680, 0xE5)},
+      {"all 0x00", std::vector<uint8_t>(327680, 0x00)},
+  };
+  for (const Case& c : raw) {
+    SCOPED_TRACE(c.name);
+    const RunResult run = Run(c.bytes, {});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("\n" + verdict), std::string::npos) << run.out.substr(0, 500);
+    EXPECT_EQ(run.out.find("disk 0:"), std::string::npos);
+  }
+  EXPECT_NE(
+      Run(std::vector<uint8_t>(700, 0), {})
+          .out.find(verdict + "its first disk header has no track entry, and its size field 0 is "
+                              "below the header length 688\n"),
+      std::string::npos);
+
+  // D88 files, whole and cut off anywhere after the disk header, and a
+  // header alone with no track.
+  std::vector<std::vector<uint8_t>> d88s = {BuildDisk(d88test::SampleDisk()),
+                                            BuildDisk(DiskSpec())};
+  DiskSpec older = PlainDisk(2, 2);
+  older.trackEntries = {{0, 672}, {1, 672 + 2 * 272}};
+  d88s.push_back(BuildDisk(older));
+  const std::filesystem::path images = D88_SHARED_IMAGES;
+  for (const char* name :
+       {"HuBASIC_Format_2D.d88", "SOS_TEST.d88", "Legacy89DiskKit_test_truncated.d88"}) {
+    if (std::filesystem::exists(images / name)) d88s.push_back(d88test::ReadFile(images / name));
+  }
+  for (const std::vector<uint8_t>& whole : d88s) {
+    for (size_t length : {whole.size(), size_t{688}, size_t{695}, size_t{703}, size_t{4000}}) {
+      if (length > whole.size()) continue;
+      SCOPED_TRACE(std::to_string(whole.size()) + " bytes cut to " + std::to_string(length));
+      const RunResult run = Run(std::vector<uint8_t>(whole.begin(), whole.begin() + length), {});
+      EXPECT_EQ(run.status, 0);
+      EXPECT_NE(run.out.find("\ndisk 0: offset 0x00000000, size "), std::string::npos)
+          << run.out.substr(0, 500);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #endif
 
+#include "inspector/disk_report.h"
 #include "tests/d88_test_image.h"
 #include "tests/run_program.h"
 
@@ -54,6 +56,8 @@ class JsonTest : public ::testing::Test {
 TEST_F(JsonTest, SampleImageHasItsDisksTracksAndSectors) {
   const json report = Report(d88test::BuildDisk(d88test::SampleDisk()), {});
   ASSERT_FALSE(report.is_discarded()) << text.substr(0, 500);
+  EXPECT_EQ(report["format_version"], 1);
+  EXPECT_EQ(report["sound"], true);
   EXPECT_EQ(report["file"]["path"], "disk.d88");
   EXPECT_EQ(report["file"]["size"], 784048);
   EXPECT_TRUE(report["not_d88"].is_null());
@@ -71,7 +75,8 @@ TEST_F(JsonTest, SampleImageHasItsDisksTracksAndSectors) {
   ASSERT_EQ(last["sectors"].size(), 18u);
   EXPECT_EQ(last["sectors"][17],
             json::parse(R"({"c":79,"h":1,"r":18,"n":1,"count":18,"density":0,"deleted":0,
-                            "status":0,"size":256,"data_offset":783792})"));
+                            "status":0,"status_text":"normal","size":256,
+                            "data_offset":783792})"));
   EXPECT_EQ(disk["layout"]["summary"],
             "80 cylinders x 2 heads, 18 x 256-byte sectors, double density");
   EXPECT_TRUE(Warnings(report).empty());
@@ -85,7 +90,8 @@ TEST_F(JsonTest, WarningsAgreeWithTheText) {
   const json report = Report(bytes, {});
   ASSERT_FALSE(report.is_discarded());
   const std::vector<json> warnings = Warnings(report);
-  const json expected = {{"disk", 0},
+  const json expected = {{"kind", "data_past_file"},
+                         {"disk", 0},
                          {"track", 140},
                          {"sector", 17},
                          {"id", "C70 H0 R17 N1"},
@@ -118,9 +124,252 @@ TEST_F(JsonTest, TrackDumpAndVerdict) {
   const json raw = Report(std::vector<uint8_t>(327680, 0xE5), {}, 1);
   ASSERT_FALSE(raw.is_discarded());
   EXPECT_TRUE(raw["disks"].empty());
+  EXPECT_EQ(raw["sound"], false);
   EXPECT_EQ(raw["not_d88"],
-            "the size field of its first disk header, 3857049061, is beyond the file's "
-            "327680 bytes, and no track entry leads to a sector header");
+            "the smallest track entry of its first disk header is 3857049061, where a D88 "
+            "header has its length, 688 (or 672 in the older form)");
+}
+
+// A file name that is not UTF-8, as a Shift_JIS name on a Linux file
+// system, is shown with \xNN escapes, so that the document stays UTF-8.
+TEST_F(JsonTest, PathThatIsNotUtf8) {
+  ASSERT_TRUE(
+      d88test::WriteFile(dir.File("\x82\xA0.d88"), d88test::BuildDisk(d88test::PlainDisk(2, 2))));
+  const RunResult run = d88test::RunProgram({D88INFO_PATH, "--json", "\x82\xA0.d88"}, dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  const json report = json::parse(run.out, nullptr, false);
+  ASSERT_FALSE(report.is_discarded()) << run.out.substr(0, 300);
+  EXPECT_EQ(report["file"]["path"], "\\x82\\xA0.d88");
+}
+
+// 61,632 bytes whose 64 x 164 tracks all list 1,024 identical headers: a
+// track that starts where an earlier one of its disk does is given by
+// reference, a listing says that it stopped, and warnings are capped per
+// kind, so that the document stays within tens of megabytes.
+TEST_F(JsonTest, HostileImageGivesABoundedDocument) {
+  const json report = Report(d88test::ChainedHeadersImage(), {});
+  ASSERT_FALSE(report.is_discarded());
+  EXPECT_LT(text.size(), 64u * 1000 * 1000);
+  ASSERT_EQ(report["disks"].size(), 64u);
+  for (const json& disk : report["disks"]) {
+    const json& tracks = disk["tracks"];
+    ASSERT_EQ(tracks.size(), 164u);
+    EXPECT_TRUE(tracks[0]["same_as"].is_null());
+    EXPECT_TRUE(tracks[0]["more_sectors"].get<bool>());
+    EXPECT_EQ(tracks[0]["sectors"].size(), 1024u);
+    for (size_t t = 1; t < tracks.size(); ++t) {
+      EXPECT_EQ(tracks[t]["same_as"], 0);
+      EXPECT_TRUE(tracks[t]["sectors"].is_null());
+    }
+    for (const json& track : tracks) {
+      std::map<std::string, int> told;
+      for (const json& w : track["warnings"]) {
+        if (!w.contains("more")) ++told[w["kind"].get<std::string>()];
+      }
+      for (const auto& [kind, count] : told) EXPECT_LE(count, 3) << kind;
+    }
+  }
+}
+
+// The data of a track of 990 sectors of 20,000 bytes go out sector by
+// sector: memory stays small in every mode.
+TEST_F(JsonTest, DumpOfALargeTrackStaysSmall) {
+#if defined(D88_SANITIZED)
+  GTEST_SKIP() << "a sanitizer's own memory hides the program's";
+#endif
+  d88test::DiskSpec disk;
+  d88test::TrackSpec track;
+  for (int k = 0; k < 990; ++k) {
+    d88test::SectorSpec sector;
+    sector.r = k % 250 + 1;
+    sector.n = 7;
+    sector.defaultData = false;
+    sector.data.assign(20000, static_cast<uint8_t>(k));
+    track.sectors.push_back(sector);
+  }
+  disk.tracks.push_back(track);
+  ASSERT_TRUE(d88test::WriteFile(dir.File("large.d88"), d88test::BuildDisk(disk)));
+  for (std::vector<std::string> mode :
+       {std::vector<std::string>{"--json", "--track", "0", "--dump"},
+        std::vector<std::string>{"--track", "0", "--dump"}, std::vector<std::string>{"--json"}}) {
+    SCOPED_TRACE(mode[0] + " " + mode.back());
+    std::vector<std::string> argv = {D88INFO_PATH};
+    argv.insert(argv.end(), mode.begin(), mode.end());
+    argv.push_back("large.d88");
+    RunResult run;
+    const long long peak = d88test::PeakMemoryKiB(argv, dir.path(), &run);
+    if (peak < 0) GTEST_SKIP() << "no /usr/bin/time to measure memory with";
+    EXPECT_EQ(run.status, 0);
+    EXPECT_GT(run.out.size(), 10000u);
+    EXPECT_LE(peak, 16 * 1024);
+  }
+}
+
+// The schema in README.md: its example document, its tables of members
+// and its kinds, read from the file, so that the README and the output
+// cannot drift apart.
+class JsonContractTest : public JsonTest {
+ protected:
+  struct Member {
+    std::string type;  // number, string, boolean, object or array
+    bool orNull = false;
+    bool optional = false;
+  };
+
+  void SetUp() override {
+    const std::vector<uint8_t> bytes = d88test::ReadFile(D88_README);
+    readme.assign(bytes.begin(), bytes.end());
+    ASSERT_FALSE(readme.empty()) << D88_README;
+    const size_t section = readme.find("### The JSON report");
+    ASSERT_NE(section, std::string::npos);
+    readme = readme.substr(section);
+    const size_t start = readme.find("```json\n");
+    const size_t end = readme.find("```\n", start + 8);
+    ASSERT_NE(end, std::string::npos);
+    example = readme.substr(start + 8, end - start - 8);
+    // Rows "| `member` | type | what it holds |" of the first three tables:
+    // the members, a warning's members and the kinds.
+    std::vector<std::vector<std::pair<std::string, std::string>>> tables(1);
+    size_t at = end;
+    while ((at = readme.find('\n', at)) != std::string::npos && tables.size() <= 3) {
+      ++at;
+      if (readme.compare(at, 2, "| ") != 0) {
+        if (!tables.back().empty()) tables.emplace_back();
+        continue;
+      }
+      const size_t open = readme.find('`', at);
+      const size_t close = readme.find('`', open + 1);
+      const size_t cell = readme.find("| ", close);
+      const size_t cellEnd = readme.find(" |", cell + 2);
+      if (open == std::string::npos || open > readme.find('\n', at)) continue;  // heading
+      tables.back().push_back(
+          {readme.substr(open + 1, close - open - 1), readme.substr(cell + 2, cellEnd - cell - 2)});
+    }
+    ASSERT_GE(tables.size(), 3u);
+    for (const auto& [path, type] : tables[0]) members[path] = Parse(type);
+    for (const auto& [name, type] : tables[1]) {
+      for (const char* list : {"warnings[]", "disks[].warnings[]", "disks[].tracks[].warnings[]"}) {
+        members[std::string(list) + "." + name] = Parse(type);
+      }
+    }
+    for (const auto& row : tables[2]) kinds.push_back(row.first);
+  }
+
+  static Member Parse(std::string type) {
+    Member member;
+    const auto strip = [&](const std::string& suffix) {
+      const bool has = type.size() > suffix.size() &&
+                       type.compare(type.size() - suffix.size(), suffix.size(), suffix) == 0;
+      if (has) type.resize(type.size() - suffix.size());
+      return has;
+    };
+    member.optional = strip(", optional");
+    member.orNull = strip(" or null");
+    member.type = type;
+    return member;
+  }
+
+  static bool HasType(const json& value, const Member& member) {
+    if (member.orNull && value.is_null()) return true;
+    if (member.type == "number") return value.is_number();
+    if (member.type == "string") return value.is_string();
+    if (member.type == "boolean") return value.is_boolean();
+    if (member.type == "object") return value.is_object();
+    if (member.type == "array") return value.is_array();
+    return false;
+  }
+
+  // Every member of |value| at |path| is documented with its type, and
+  // every documented member that is not optional is there.
+  void Check(const json& value, const std::string& path) {
+    if (value.is_array()) {
+      for (const json& element : value) Check(element, path + "[]");
+      return;
+    }
+    if (!value.is_object()) return;
+    const std::string prefix = path.empty() ? "" : path + ".";
+    for (const auto& [key, member] : value.items()) {
+      const auto documented = members.find(prefix + key);
+      if (documented == members.end()) {
+        ADD_FAILURE() << "not in README.md: " << prefix + key;
+        continue;
+      }
+      EXPECT_TRUE(HasType(member, documented->second)) << prefix + key << ": " << member.dump();
+      Check(member, prefix + key);
+      if (key == "kind") {
+        EXPECT_NE(std::find(kinds.begin(), kinds.end(), member.get<std::string>()), kinds.end())
+            << member;
+      }
+    }
+    for (const auto& [name, member] : members) {
+      const bool child = name.compare(0, prefix.size(), prefix) == 0 &&
+                         name.find('.', prefix.size()) == std::string::npos;
+      if (child && !member.optional) {
+        EXPECT_TRUE(value.contains(name.substr(prefix.size()))) << "missing: " << name;
+      }
+    }
+  }
+
+  std::string readme;
+  std::string example;
+  std::map<std::string, Member> members;
+  std::vector<std::string> kinds;
+};
+
+// The disk of the README's example: two tracks of two sectors, the last
+// read with a data CRC error.
+std::vector<uint8_t> ExampleDisk() {
+  d88test::DiskSpec disk = d88test::PlainDisk(2, 2);
+  disk.name = "EXAMPLE";
+  disk.tracks[1].sectors[1].status = 0xB0;
+  return d88test::BuildDisk(disk);
+}
+
+TEST_F(JsonContractTest, ExampleIsWhatTheExampleDiskGives) {
+  ASSERT_TRUE(d88test::WriteFile(dir.File("example.d88"), ExampleDisk()));
+  const RunResult run = d88test::RunProgram({D88INFO_PATH, "--json", "example.d88"}, dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(json::parse(run.out), json::parse(example));
+}
+
+TEST_F(JsonContractTest, KindsAreTheScansKinds) {
+  std::vector<std::string> named;
+  for (int k = 0; k < inspector::kAnomalyKinds; ++k) {
+    named.push_back(inspector::KindName(static_cast<inspector::Anomaly>(k)));
+  }
+  EXPECT_EQ(named, kinds);
+}
+
+TEST_F(JsonContractTest, DocumentsHaveTheDocumentedMembers) {
+  std::vector<uint8_t> cut = d88test::BuildDisk(d88test::SampleDisk());
+  cut.resize(688 + 140 * 18 * 272 + 16 * 272 + 16 + 100);
+  d88test::DiskSpec odd = d88test::PlainDisk(4, 3);
+  odd.tracks[2].sectors[0].sectorCount = 0;  // an empty track
+  odd.trackEntries[3] = 688;                 // at the offset of track 0
+  odd.trackEntries[9] = 1 << 20;             // beyond the disk size
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {"the example", ExampleDisk(), {}, 0},
+      {"the example, one sector's data", ExampleDisk(), {"--track", "1", "--sector", "2"}, 0},
+      {"the example, a sector not listed", ExampleDisk(), {"--track", "1", "--sector", "3"}, 0},
+      {"the example, an absent track", ExampleDisk(), {"--track", "5", "--dump"}, 0},
+      {"a cut-off sample", cut, {}, 0},
+      {"empty, shared and absent tracks", d88test::BuildDisk(odd), {}, 0},
+      {"more than 64 disks", d88test::BuildImage(std::vector<d88test::DiskSpec>(70)), {}, 0},
+      {"a raw sector dump", std::vector<uint8_t>(4096, 0xE5), {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const json report = Report(c.bytes, c.args, c.status);
+    ASSERT_FALSE(report.is_discarded());
+    Check(report, "");
+  }
 }
 
 #else

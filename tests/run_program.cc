@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -85,6 +86,23 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cw
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   }
   return result;
+}
+
+long long PeakMemoryKiB(const std::vector<std::string>& argv, const std::string& cwd,
+                        RunResult* result) {
+  const char kTime[] = "/usr/bin/time";
+  if (access(kTime, X_OK) != 0) return -1;
+  TempDir scratch;
+  const std::string report = scratch.File("peak");
+  std::vector<std::string> timed = {kTime, "-f", "%M", "-o", report};
+  timed.insert(timed.end(), argv.begin(), argv.end());
+  *result = RunProgram(timed, cwd);
+  std::FILE* in = std::fopen(report.c_str(), "r");
+  if (in == nullptr) return -1;
+  long long kib = -1;
+  if (std::fscanf(in, "%lld", &kib) != 1) kib = -1;
+  std::fclose(in);
+  return kib;
 }
 
 RunResult RunInTerminal(const std::vector<std::string>& argv, const std::string& locale) {

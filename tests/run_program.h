@@ -26,6 +26,12 @@ struct RunOptions {
 RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
                      const RunOptions& options = {});
 
+// Runs |argv| as RunProgram does, and gives the most memory it held in
+// KiB, measured by /usr/bin/time (a forked child's own count would include
+// the memory of this process); -1 where that is not to be had.
+long long PeakMemoryKiB(const std::vector<std::string>& argv, const std::string& cwd,
+                        RunResult* result);
+
 // Runs |argv| with standard output and standard error on a new terminal
 // whose locale is |locale| (LC_ALL), and returns what the terminal showed;
 // status kNoTerminal where the system gives no terminal.
