@@ -1,5 +1,6 @@
 #include "d88/d88_image.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -7,10 +8,9 @@ namespace d88 {
 
 namespace {
 
-// Sector data up to this size is passed over by reading it from the stream
-// rather than by a relative seek, which costs a system call even inside the
-// stream's buffer. A quarter of the buffer: such data normally lies in it.
-constexpr int32_t kSkipByReadLimit = kStreamBufferSize / 4;
+// What the buffer is filled with after a skip of more than a buffer: a
+// sector header and the start of its data.
+constexpr int32_t kSmallRefill = 64;
 
 bool SameId(const uint8_t* header, int32_t cylinder, int32_t head, int32_t record,
             int32_t sizeCode) {
@@ -22,6 +22,7 @@ bool SameId(const uint8_t* header, int32_t cylinder, int32_t head, int32_t recor
 
 D88Image::D88Image()
     : file(nullptr),
+      readAt(nullptr),
       diskCount(0),
       firstSector(1),
       lastSector(16),
@@ -31,7 +32,13 @@ D88Image::D88Image()
       trackOffsets(),
       mediaType(-1),
       diskName(),
-      streamBuffer() {}
+      buffer(),
+      bufferStart(0),
+      bufferLength(0),
+      position(0),
+      streamPosition(-1),
+      afterLongSkip(false),
+      walkStart(-1) {}
 
 D88Image::~D88Image() {
   if (file != nullptr) std::fclose(file);
@@ -42,33 +49,35 @@ bool D88Image::Open(const char* path) {
   return Open(std::fopen(path, "rb"));
 }
 
-bool D88Image::Open(std::FILE* stream) {
+bool D88Image::Open(std::FILE* stream, PositionedRead positionedRead) {
   if (file != nullptr && file != stream) {
     std::fclose(file);
     diskCount = 0;
   }
   file = stream;
+  readAt = positionedRead;
+  bufferLength = 0;
+  streamPosition = -1;
+  afterLongSkip = false;
   if (file == nullptr) return false;
-  // Each sector read walks its track from the start; a buffer of several
-  // tracks lets those walks and the backward seeks to a track's start be
-  // served without another read of the file.
-  std::setvbuf(file, streamBuffer, _IOFBF, sizeof(streamBuffer));
+  // The reader keeps its own buffer and knows where the stream stands, so
+  // that a seek inside the buffer costs no system call; the stream's own
+  // buffer would only copy the bytes once more.
+  std::setvbuf(file, nullptr, _IONBF, 0);
 
   // Disks follow one another: each header's size field gives the step to
   // the next. Offsets are kept in 64 bits so that no size field can wrap the
   // running position; indexing ends where it would leave 0 to 2^31 - 1.
-  int64_t position = 0;
+  int64_t next = 0;
   diskCount = 0;
   while (diskCount < kMaxDisks) {
-    diskOffsets[diskCount] = static_cast<int32_t>(position);
+    diskOffsets[diskCount] = static_cast<int32_t>(next);
     uint8_t header[kDiskHeaderSize];
     // A short disk header is the normal end of the file, not an error.
-    if (!SeekTo(position) || std::fread(header, 1, sizeof(header), file) != sizeof(header)) {
-      break;
-    }
-    position += ReadLe32(header + kDiskSizeOffset);
+    if (!SeekTo(next) || ReadBytes(header, sizeof(header)) != kDiskHeaderSize) break;
+    next += ReadLe32(header + kDiskSizeOffset);
     ++diskCount;
-    if (position < 0 || position > INT32_MAX) break;
+    if (next < 0 || next > INT32_MAX) break;
   }
   return true;
 }
@@ -111,7 +120,7 @@ int32_t D88Image::ReadSector(int32_t track, int32_t cylinder, int32_t head, int3
     return 0;
   }
   const int32_t wanted = limit < 0 ? 0 : (limit < dataSize ? limit : dataSize);
-  return static_cast<int32_t>(std::fread(dest, 1, wanted, file));
+  return ReadBytes(dest, wanted);
 }
 
 D88Image::WalkEnd D88Image::FindSector(int32_t track, int32_t cylinder, int32_t head,
@@ -160,9 +169,10 @@ SectorDiagnosis D88Image::DiagnoseSector(int32_t track, int32_t cylinder, int32_
       // there when the last of them can be read.
       if (diagnosis.dataSize < wanted) {
         diagnosis.fault = SectorFault::kSectorShort;
-      } else if (wanted > 0 &&
-                 (std::fseek(file, wanted - 1, SEEK_CUR) != 0 || std::fgetc(file) == EOF)) {
-        diagnosis.fault = SectorFault::kFileEndsInsideSector;
+      } else if (wanted > 0) {
+        uint8_t last;
+        SkipBytes(wanted - 1);
+        if (ReadBytes(&last, 1) != 1) diagnosis.fault = SectorFault::kFileEndsInsideSector;
       }
       break;
   }
@@ -207,11 +217,11 @@ D88Image::WalkEnd D88Image::WalkTrack(int32_t track, bool countZeroEnds, Visit v
   if (visited == nullptr) visited = &unused;
   *visited = 0;
   if (file == nullptr || !HasTrack(track)) return WalkEnd::kNoTrack;
-  int64_t position = GetTrackOffset(track);
-  if (!SeekTo(position)) return WalkEnd::kSeekFailed;
+  if (!SeekTo(GetTrackOffset(track))) return WalkEnd::kSeekFailed;
+  walkStart = position;
   for (int32_t k = 1;; ++k) {
     uint8_t header[kSectorHeaderSize];
-    if (!ReadSectorHeader(header)) {
+    if (ReadBytes(header, kSectorHeaderSize) != kSectorHeaderSize) {
       return k == 1 ? WalkEnd::kNoHeader : WalkEnd::kFileEnds;
     }
     *visited = k;
@@ -222,10 +232,8 @@ D88Image::WalkEnd D88Image::WalkTrack(int32_t track, bool countZeroEnds, Visit v
     if (countZeroEnds && sectorCount == 0) {
       return k == 1 ? WalkEnd::kEmpty : WalkEnd::kCountZero;
     }
-    position += kSectorHeaderSize;
     if (visit(header, position)) return WalkEnd::kStopped;
-    position += dataSize;
-    if (!SkipData(dataSize)) return WalkEnd::kFileEnds;
+    SkipBytes(dataSize);
     if (k == sectorCount) return WalkEnd::kCountReached;
     if (k == kMaxTrackHeaders) return WalkEnd::kHeaderBound;
   }
@@ -275,13 +283,12 @@ int32_t D88Image::GetDiskOffset(int32_t index) const {
 
 bool D88Image::ReadDiskHeader(int32_t index, uint8_t* dest) {
   if (file == nullptr || index < 0 || index >= diskCount) return false;
-  return SeekTo(diskOffsets[index]) &&
-         std::fread(dest, 1, kDiskHeaderSize, file) == kDiskHeaderSize;
+  return SeekTo(diskOffsets[index]) && ReadBytes(dest, kDiskHeaderSize) == kDiskHeaderSize;
 }
 
 int32_t D88Image::ReadFileBytes(int64_t offset, uint8_t* dest, int32_t length) {
   if (file == nullptr || length <= 0 || !SeekTo(offset)) return 0;
-  return static_cast<int32_t>(std::fread(dest, 1, length, file));
+  return ReadBytes(dest, length);
 }
 
 int32_t D88Image::GetTrackEntry(int32_t track) const {
@@ -298,29 +305,65 @@ int64_t D88Image::GetTrackOffset(int32_t track) const {
   return int64_t{diskOffset} + GetTrackEntry(track);
 }
 
-bool D88Image::SeekTo(int64_t position) {
-  if (position < 0 || position > LONG_MAX) return false;
-  // An earlier short read leaves the end-of-file flag set; every operation
-  // starts afresh from its absolute position.
-  std::clearerr(file);
-  return std::fseek(file, static_cast<long>(position), SEEK_SET) == 0;
+bool D88Image::SeekTo(int64_t offset) {
+  if (offset < 0) return false;
+  position = offset;
+  walkStart = -1;
+  return true;
 }
 
-bool D88Image::ReadSectorHeader(uint8_t* header) {
-  return std::fread(header, 1, kSectorHeaderSize, file) == static_cast<size_t>(kSectorHeaderSize);
+void D88Image::SkipBytes(int32_t size) {
+  position += size;
+  if (size > kStreamBufferSize) afterLongSkip = true;
 }
 
-bool D88Image::SkipData(int32_t size) {
-  if (size == 0) return true;
-  if (size <= kSkipByReadLimit) {
-    uint8_t scratch[kSkipByReadLimit];
-    // Fewer bytes arrive only at the end of the file, where the next
-    // header read comes up short.
-    const size_t read = std::fread(scratch, 1, size, file);
-    static_cast<void>(read);
-    return true;
+int32_t D88Image::ReadBytes(uint8_t* dest, int32_t length) {
+  int32_t done = 0;
+  while (done < length) {
+    const int64_t inBuffer = position - bufferStart;
+    if (inBuffer >= 0 && inBuffer < bufferLength) {
+      const int32_t take =
+          static_cast<int32_t>(std::min<int64_t>(length - done, bufferLength - inBuffer));
+      std::memcpy(dest + done, buffer + inBuffer, take);
+      done += take;
+      position += take;
+      continue;
+    }
+    // Past a skip of more than a buffer the headers lie far apart: only a
+    // small block is read, not a buffer of bytes the walk passes over.
+    const int32_t size = afterLongSkip ? kSmallRefill : kStreamBufferSize;
+    afterLongSkip = false;
+    if (length - done >= size) {
+      const int32_t got = Fetch(position, dest + done, length - done);
+      done += got;
+      position += got;
+      break;
+    }
+    // A walk that runs past the buffer fills it from the start of its
+    // track, where the next walk of the same track begins.
+    const int64_t start =
+        walkStart >= 0 && position >= walkStart && position - walkStart <= size - kSmallRefill
+            ? walkStart
+            : position;
+    bufferStart = start;
+    bufferLength = Fetch(start, buffer, size);
+    if (bufferLength <= position - start) break;
   }
-  return std::fseek(file, size, SEEK_CUR) == 0;
+  return done;
+}
+
+int32_t D88Image::Fetch(int64_t offset, uint8_t* dest, int32_t length) {
+  if (readAt != nullptr) return readAt(file, offset, dest, length);
+  if (offset != streamPosition) {
+    streamPosition = -1;
+    // An earlier short read leaves the end-of-file flag set.
+    std::clearerr(file);
+    if (offset > LONG_MAX || std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return 0;
+  }
+  const size_t got = std::fread(dest, 1, static_cast<size_t>(length), file);
+  streamPosition = offset + static_cast<int64_t>(got);
+  if (got < static_cast<size_t>(length)) std::clearerr(file);
+  return static_cast<int32_t>(got);
 }
 
 }  // namespace d88

@@ -21,8 +21,14 @@
 
 namespace d88 {
 
-// Buffer of the image file's stream: three tracks of 18 sectors of 256 bytes.
+// The reader's buffer: three tracks of 18 sectors of 256 bytes.
 constexpr int kStreamBufferSize = 16384;
+
+// Reads up to |length| bytes at file offset |offset| of |stream| into |dest|
+// and returns how many arrived: fewer at the end of the file, 0 past it or
+// on an error. A system's positioned read (pread) makes it one call.
+using PositionedRead = int32_t (*)(std::FILE* stream, int64_t offset, uint8_t* dest,
+                                   int32_t length);
 
 // One sector header as stored in a track, with the file offset of its data.
 struct SectorHeader {
@@ -88,8 +94,9 @@ class D88Image {
 
   // The same for a stream opened for binary reading, which the reader then
   // owns and closes; false, with the file that was open closed, when
-  // |stream| is null.
-  bool Open(std::FILE* stream);
+  // |stream| is null. With |readAt| the reader reads through it, one call a
+  // read, instead of seeking the stream and reading from it.
+  bool Open(std::FILE* stream, PositionedRead readAt = nullptr);
 
   // Closes the file. Always returns true.
   bool Open();
@@ -210,20 +217,29 @@ class D88Image {
   WalkEnd FindSector(int32_t track, int32_t cylinder, int32_t head, int32_t record,
                      int32_t sizeCode, int32_t* dataSize, int32_t* visited = nullptr);
 
-  bool SeekTo(int64_t position);
+  // The reader's reads go through its own buffer over |file|, which knows
+  // the file offset of its bytes and where the stream stands: a seek is a
+  // change of |position|, and a read inside the buffer makes no system
+  // call. Any stream that can seek and read works.
 
-  // Reads one sector header at the current position. False when fewer than
-  // kSectorHeaderSize bytes arrive.
-  bool ReadSectorHeader(uint8_t* header);
+  // Moves the read position to |offset|; false when it is negative.
+  bool SeekTo(int64_t offset);
 
-  // Moves past |size| bytes of sector data. Small data, which normally lies
-  // in the stream's buffer, is read into a scratch buffer so that no system
-  // call is made; larger data is passed over with a relative seek. A skip
-  // past the end of the file is no failure: the next header read comes up
-  // short. False only when the seek fails.
-  bool SkipData(int32_t size);
+  // Moves the read position past |size| bytes. After a skip of more than
+  // a buffer, the next fill reads only a small block.
+  void SkipBytes(int32_t size);
+
+  // Copies |length| bytes from the read position into |dest| and moves the
+  // position past them. Returns how many arrived, fewer at the end of the
+  // file.
+  int32_t ReadBytes(uint8_t* dest, int32_t length);
+
+  // Reads up to |length| bytes at |offset| of the file into |dest|: through
+  // readAt, or by seeking the stream, only when it stands elsewhere.
+  int32_t Fetch(int64_t offset, uint8_t* dest, int32_t length);
 
   std::FILE* file;
+  PositionedRead readAt;  // null: seek the stream and read from it
   int32_t diskCount;
   int32_t firstSector;
   int32_t lastSector;
@@ -233,7 +249,13 @@ class D88Image {
   int32_t trackOffsets[kMaxTracks];
   int32_t mediaType;
   char diskName[kDiskNameFieldSize];
-  char streamBuffer[kStreamBufferSize];
+  uint8_t buffer[kStreamBufferSize];
+  int64_t bufferStart;     // file offset of buffer[0]
+  int32_t bufferLength;    // bytes held, 0 for none
+  int64_t position;        // file offset of the next byte read
+  int64_t streamPosition;  // where |file| stands, -1 when not known
+  bool afterLongSkip;      // the next fill reads a small block
+  int64_t walkStart;       // where the walk at hand began
 };
 
 }  // namespace d88

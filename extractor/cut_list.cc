@@ -5,11 +5,11 @@
 #include <iterator>
 #include <string>
 
-#include "extractor/output_file.h"
+#include "os/os.h"
 
 d88::D88Image g_image;
 uint8_t g_cutBuffer[kCutBufferSize];
-std::FILE* g_outFile = nullptr;
+os::OutputFile g_outFile;
 
 namespace {
 
@@ -132,15 +132,11 @@ std::string StopReason(const d88::RunStop& stop) {
   return text;
 }
 
-// Tells that the file |name| was not written, and why when |reason| is
-// given. Returns false, the result of such a cut.
+// Tells that the file |name| was not written, and why. Returns false, the
+// result of such a cut.
 bool ReportWriteFailure(const char* name, const char* reason) {
   FlushProgress();
-  if (reason != nullptr) {
-    std::fprintf(stderr, "%s: cannot write file: %s\n", name, reason);
-  } else {
-    std::fprintf(stderr, "%s: cannot write file\n", name);
-  }
+  std::fprintf(stderr, "%s: cannot write file: %s\n", name, reason);
   return false;
 }
 
@@ -168,11 +164,12 @@ bool CutFile(const char* name, int32_t track, int32_t cylinder, int32_t head, in
   // A run that read nothing leaves a file of that name as it was.
   if (usable == 0) return false;
 
-  const char* refusal = RefusalToReplace(name);
+  const char* refusal = os::RefusalToReplace(name);
   if (refusal != nullptr) return ReportWriteFailure(name, refusal);
-  errno = 0;
-  if (!ReplaceFile(name, g_cutBuffer + skip, static_cast<size_t>(usable), &g_outFile)) {
-    return ReportWriteFailure(name, errno != 0 ? std::strerror(errno) : nullptr);
+  std::string reason;
+  if (!os::ReplaceFile(name, g_cutBuffer + skip, static_cast<size_t>(usable), &g_outFile,
+                       &reason)) {
+    return ReportWriteFailure(name, reason.c_str());
   }
   return usable == length;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "d88/d88_image.h"
+#include "os/os.h"
 
 // One file of the list: where its run of sectors begins (track index and
 // C/H/R/N, as ReadSectors takes them), how many bytes at the start of the
@@ -28,7 +29,8 @@ constexpr int32_t kCutBufferSize = 327680;
 
 extern d88::D88Image g_image;
 extern uint8_t g_cutBuffer[kCutBufferSize];
-extern std::FILE* g_outFile;
+// The output file while a cut writes it.
+extern os::OutputFile g_outFile;
 
 // Reads skip + length bytes from the address into g_cutBuffer, writes the
 // progress line "cutting ... NAME" to standard output and writes the bytes

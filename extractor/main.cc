@@ -6,21 +6,19 @@
 // when the cuts ran but at least one came up short or could not be written,
 // or the progress lines could not be written.
 
-#include <langinfo.h>
-#include <unistd.h>
-
-#include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "extractor/cut_list.h"
-#include "extractor/output_file.h"
+#include "os/os.h"
 
 namespace {
 
 // "The file cannot be opened." in Shift_JIS, as the tool has always written
-// it, and the same sentence in UTF-8 for a terminal that shows UTF-8.
+// it, and the same sentence in UTF-8 for a terminal or console that shows
+// Unicode.
 const char kOpenFailureShiftJis[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93"
     "\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n";
@@ -29,30 +27,30 @@ const char kOpenFailureUtf8[] =
     "\xE3\x83\xBC\xE3\x83\x97\xE3\x83\xB3\xE3\x81\xA7\xE3\x81\x8D\xE3\x81\xBE"
     "\xE3\x81\x9B\xE3\x82\x93.\n";
 
-bool TerminalShowsUtf8(int fd) {
-  if (!isatty(fd)) return false;
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
-  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Past a file-size limit a write fails with EFBIG, reported like any
-  // other write error, instead of ending the run.
-  std::signal(SIGXFSZ, SIG_IGN);
-  RemoveTemporaryOnInterrupt();
-  if (argc != 2) {
-    std::fprintf(stderr, "Usage: %s [d88file]\n",
-                 argc > 0 && argv[0] != nullptr ? argv[0] : "d88cut");
+  os::UseBinaryStandardStreams();
+  // A closed pipe and a file-size limit are write errors, reported like any
+  // other, so that every file is still cut.
+  os::IgnoreWriteSignals();
+  os::RemoveTemporaryOnInterrupt();
+  const std::vector<std::string> args = os::Arguments(argc, argv);
+  if (args.size() != 2) {
+    std::fprintf(stderr, "Usage: %s [d88file]\n", args.empty() ? "d88cut" : args[0].c_str());
     return 1;
   }
-  const char* path = argv[1];
-  if (!g_image.Open(path)) {
-    std::fputs(TerminalShowsUtf8(fileno(stderr)) ? kOpenFailureUtf8 : kOpenFailureShiftJis, stderr);
+  const char* path = args[1].c_str();
+  std::FILE* image = os::OpenForReading(path);
+  if (!g_image.Open(image, os::ReadAt)) {
+    if (os::ShowsUnicode(stderr)) {
+      os::WriteText(stderr, kOpenFailureUtf8, std::strlen(kOpenFailureUtf8));
+    } else {
+      std::fputs(kOpenFailureShiftJis, stderr);
+    }
     return 1;
   }
-  NoteImageFile(path);
+  os::NoteImageFile(image);
   if (!g_image.SelectDisk(0)) {
     std::fprintf(stderr, "%s: no disk image found\n", path);
     return 1;
@@ -61,7 +59,7 @@ int main(int argc, char** argv) {
   const int progressError = FinishProgress();
   if (progressError != 0) {
     std::fprintf(stderr, "d88cut: cannot write the progress lines: %s\n",
-                 std::strerror(progressError));
+                 os::ErrorText(progressError).c_str());
     return 2;
   }
   return complete ? 0 : 2;

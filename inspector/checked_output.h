@@ -1,5 +1,5 @@
-// A stream that keeps the first write error: after it nothing more is
-// written, and the error is told once at the end.
+// A stream of UTF-8 text that keeps the first write error: after it nothing
+// more is written, and the error is told once at the end.
 
 #ifndef INSPECTOR_CHECKED_OUTPUT_H_
 #define INSPECTOR_CHECKED_OUTPUT_H_
@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+
+#include "os/os.h"
 
 namespace inspector {
 
@@ -17,7 +19,7 @@ class CheckedOutput {
   void Write(const std::string& text) {
     if (error_ != 0) return;
     errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) Fail();
+    if (!os::WriteText(out_, text.data(), text.size())) Fail();
   }
 
   void Flush() {

@@ -7,7 +7,6 @@
 // one, or a report that cannot be written.
 
 #include <getopt.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include "inspector/checked_output.h"
 #include "inspector/report_scan.h"
 #include "inspector/text_writer.h"
+#include "os/os.h"
 #ifdef D88_HAVE_JSON
 #include "inspector/json_writer.h"
 #endif
@@ -207,7 +207,7 @@ int Fail(const char* path, const char* reason) {
 
 // Output that cannot be written is an error, whatever was being shown.
 int WriteError(int error) {
-  std::fprintf(stderr, "d88info: write error: %s\n", std::strerror(error));
+  std::fprintf(stderr, "d88info: write error: %s\n", os::ErrorText(error).c_str());
   return 1;
 }
 
@@ -247,12 +247,14 @@ int Run(const CommandLine& line) {
   }
 #endif
   const char* path = line.path;
-  struct stat info;
-  if (stat(path, &info) != 0) return Fail(path, std::strerror(errno));
-  if (!S_ISREG(info.st_mode)) return Fail(path, "not a regular file");
+  const os::FileStatus status = os::Examine(path);
+  if (!status.exists) return Fail(path, os::ErrorText(status.error).c_str());
+  if (!status.regular) return Fail(path, "not a regular file");
   d88::D88Image image;
   errno = 0;
-  if (!image.Open(path)) return Fail(path, errno != 0 ? std::strerror(errno) : "cannot be opened");
+  if (!image.Open(os::OpenForReading(path), os::ReadAt)) {
+    return Fail(path, errno != 0 ? os::ErrorText(errno).c_str() : "cannot be opened");
+  }
   if (image.GetDiskCount() == 0) {
     return Fail(path, "no disk image found: the file is shorter than a disk header");
   }
@@ -261,7 +263,7 @@ int Run(const CommandLine& line) {
                  image.GetDiskCount(), image.GetDiskCount() == 1 ? "" : "s");
     return 1;
   }
-  const int64_t size = static_cast<int64_t>(info.st_size);
+  const int64_t size = status.size;
 #ifdef D88_HAVE_JSON
   if (line.json) {
     inspector::JsonWriter writer(stdout);
@@ -275,8 +277,14 @@ int Run(const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  os::UseBinaryStandardStreams();
+  // The arguments as UTF-8, in an array getopt_long can take.
+  std::vector<std::string> args = os::Arguments(argc, argv);
+  std::vector<char*> words;
+  for (std::string& arg : args) words.push_back(&arg[0]);
+  words.push_back(nullptr);
   CommandLine line;
-  const int status = ParseCommandLine(argc, argv, &line);
+  const int status = ParseCommandLine(static_cast<int>(args.size()), words.data(), &line);
   if (status >= 0) return status;
   // The JSON library reports its faults by exceptions; none may end the
   // program unexplained.

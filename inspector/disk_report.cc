@@ -1,11 +1,11 @@
 #include "inspector/disk_report.h"
 
-#include <iconv.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "os/os.h"
 
 namespace inspector {
 
@@ -36,45 +36,10 @@ std::string Format(const char* format, ...) {
   return text;
 }
 
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
-
-// The Shift_JIS to UTF-8 converter, opened on first use and closed at exit.
-class ShiftJisConverter {
- public:
-  ShiftJisConverter() : cd_(iconv_open("UTF-8", "CP932")) {
-    if (cd_ == kNoConverter) cd_ = iconv_open("UTF-8", "SHIFT_JIS");
-  }
-  ~ShiftJisConverter() {
-    if (cd_ != kNoConverter) iconv_close(cd_);
-  }
-  ShiftJisConverter(const ShiftJisConverter&) = delete;
-  ShiftJisConverter& operator=(const ShiftJisConverter&) = delete;
-  iconv_t get() const { return cd_; }
-
- private:
-  iconv_t cd_;
-};
-
-// Converts one Shift_JIS character (a single byte or a lead and a trail
-// byte) to UTF-8. Returns false when the bytes are no character.
-bool ConvertShiftJis(const uint8_t* bytes, size_t length, std::string* out) {
-  static ShiftJisConverter shiftJis;
-  const iconv_t converter = shiftJis.get();
-  if (converter == kNoConverter) return false;
-  iconv(converter, nullptr, nullptr, nullptr, nullptr);
-  char input[2];
-  std::memcpy(input, bytes, length);
-  char output[16];
-  char* in = input;
-  char* outPtr = output;
-  size_t inLeft = length;
-  size_t outLeft = sizeof(output);
-  if (iconv(converter, &in, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) {
-    return false;
-  }
-  out->append(output, outPtr - output);
-  return true;
-}
+// Whether a byte of 0x80 or more may stand alone as a Shift_JIS character:
+// 0x80, 0xA0 and 0xFD-0xFF are none in Shift_JIS, though code page 932
+// maps some of them on some systems.
+bool ShiftJisSingle(uint8_t byte) { return byte != 0x80 && byte != 0xA0 && byte < 0xFD; }
 
 // The length of the well-formed UTF-8 character at |bytes| (shortest form,
 // no surrogate, at most U+10FFFF) that is not a control character; 0 when
@@ -241,9 +206,9 @@ std::string ShowName(const uint8_t* bytes, size_t length) {
     if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
       shown += static_cast<char>(byte);
       ++i;
-    } else if (byte >= 0x80 && ConvertShiftJis(bytes + i, 1, &shown)) {
+    } else if (byte >= 0x80 && ShiftJisSingle(byte) && os::ShiftJisToUtf8(bytes + i, 1, &shown)) {
       ++i;
-    } else if (byte >= 0x80 && i + 1 < length && ConvertShiftJis(bytes + i, 2, &shown)) {
+    } else if (byte >= 0x80 && i + 1 < length && os::ShiftJisToUtf8(bytes + i, 2, &shown)) {
       i += 2;
     } else {
       shown += Format("\\x%02X", byte);

@@ -104,6 +104,38 @@ std::vector<uint8_t> ChainedHeadersImage() {
   return BuildImage(disks);
 }
 
+bool WriteSpreadChainImage(const std::string& path, int fillers) {
+  // The disk holds its header and the sample's sectors, stored after the
+  // chain; the size field is the largest that reads take as positive.
+  DiskSpec disk = SampleDisk();
+  disk.name = "SPREAD CHAIN";
+  std::vector<uint8_t> sectors = BuildDisk(disk);
+  std::vector<uint8_t> header(sectors.begin(), sectors.begin() + kDiskHeaderSize);
+  sectors.erase(sectors.begin(), sectors.begin() + kDiskHeaderSize);
+  for (int t = 0; t < 160; ++t) PutLe32(&header, d88::kTrackTableOffset + 4 * t, kDiskHeaderSize);
+  PutLe32(&header, d88::kDiskSizeOffset, 0x7FFFFFFF);
+  // No count ends a walk ahead of the last sector.
+  for (size_t at = 0; at < sectors.size(); at += kSectorHeaderSize + 256) {
+    PutLe16(&sectors, at + d88::kSectorCountOffset, 65535);
+  }
+  std::vector<uint8_t> filler(kSectorHeaderSize, 0);
+  filler[d88::kCylinderOffset] = filler[d88::kHeadOffset] = filler[d88::kRecordOffset] = 0xFF;
+  PutLe16(&filler, d88::kSectorCountOffset, 65535);
+  PutLe16(&filler, d88::kDataSizeOffset, 65535);
+
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(header.data()), kDiskHeaderSize);
+  int64_t at = kDiskHeaderSize;
+  for (int k = 0; k < fillers; ++k, at += kSectorHeaderSize + 65535) {
+    out.seekp(at);
+    out.write(reinterpret_cast<const char*>(filler.data()), kSectorHeaderSize);
+  }
+  out.seekp(at);
+  out.write(reinterpret_cast<const char*>(sectors.data()),
+            static_cast<std::streamsize>(sectors.size()));
+  return static_cast<bool>(out.flush());
+}
+
 void PutLe16(std::vector<uint8_t>* bytes, size_t offset, uint32_t value) {
   (*bytes)[offset] = static_cast<uint8_t>(value);
   (*bytes)[offset + 1] = static_cast<uint8_t>(value >> 8);

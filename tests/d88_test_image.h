@@ -63,6 +63,12 @@ DiskSpec EndlessCountDisk(int fillers = 1 << 20);
 // Every track of every disk lists as far as a listing goes.
 std::vector<uint8_t> ChainedHeadersImage();
 
+// Writes to |path| a sparse file of 4.1 GB: every track entry leads to one
+// chain of |fillers| headers with 65,535 bytes of data each (holes in the
+// file), then to all the sample's sectors, so that each read walks past the
+// whole chain, a header every 64 KiB. False when it cannot be written.
+bool WriteSpreadChainImage(const std::string& path, int fillers = 65535 - 160 * 18);
+
 std::vector<uint8_t> BuildDisk(const DiskSpec& disk);
 std::vector<uint8_t> BuildImage(const std::vector<DiskSpec>& disks);
 

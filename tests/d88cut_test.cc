@@ -1,5 +1,6 @@
 // d88cut run as a user runs it: through its real binary, in a fresh
 // directory, with standard output and standard error read through pipes.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -383,6 +384,49 @@ TEST(D88cutTest, ReplacesEachFileWholeOrLeavesItAlone) {
     std::sort(expected.begin(), expected.end());
     expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
     EXPECT_EQ(cwd.List(), expected);
+  }
+}
+
+// Signals during a run on a slow image (every walk passes a block of 65,535
+// headers), sent once the first file is there: one the caller ignored stays
+// ignored, and a termination ends the run with no temporary file left.
+TEST(D88cutTest, SignalsDuringARun) {
+  struct Case {
+    const char* name;
+    int signal;
+    bool ignored;
+  };
+  const Case cases[] = {
+      {"a hangup ignored by the caller, as under nohup", SIGHUP, true},
+      {"a termination", SIGTERM, false},
+      {"an interrupt", SIGINT, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir cwd;
+    ASSERT_TRUE(
+        d88test::WriteFile(cwd.File("slow.d88"), d88test::BuildDisk(d88test::SharedBlockDisk())));
+    d88test::RunOptions options;
+    if (c.ignored) options.ignored = {c.signal};
+    bool sent = false;
+    options.whileRunning = [&](int pid) {
+      // Up to ten seconds for the first file, then the signal.
+      for (int i = 0; i < 10000 && access(cwd.File("BIOS").c_str(), F_OK) != 0; ++i) usleep(1000);
+      sent = kill(pid, c.signal) == 0;
+    };
+    const RunResult run = RunProgram({D88CUT_PATH, "slow.d88"}, cwd.path(), options);
+    ASSERT_TRUE(sent);
+    if (c.ignored) {
+      EXPECT_EQ(run.signal, 0);
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.out, ProgressLines());
+      for (const ExpectedCut& cut : kCuts) ExpectCut(cut, ReadFile(cwd.File(cut.name)));
+    } else {
+      EXPECT_EQ(run.signal, c.signal);
+    }
+    for (const std::string& name : cwd.List()) {
+      EXPECT_NE(name[0], '.') << "a temporary file is left: " << name;
+    }
   }
 }
 

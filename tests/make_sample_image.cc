@@ -1,9 +1,10 @@
 // Writes the sample disk image: one disk of 160 tracks of 18 sectors of 256
 // bytes whose data name their sector. It holds every sector that d88cut
-// reads. With --shared-block or --endless-counts it writes one of the two
-// hostile images of the same sectors that the benchmark runs d88cut on,
-// and with --chained-headers the hostile file on which d88info is tried.
+// reads. An option chooses instead one of the hostile images of the same
+// sectors that the benchmarks run d88cut on, or the hostile file on which
+// d88info is tried.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,30 +12,65 @@
 
 namespace {
 
-// The image named by |kind| ("" for the sample); empty for an unknown kind.
-std::vector<uint8_t> ImageOfKind(const std::string& kind) {
-  if (kind.empty()) return d88test::BuildDisk(d88test::SampleDisk());
-  if (kind == "--shared-block") return d88test::BuildDisk(d88test::SharedBlockDisk());
-  if (kind == "--endless-counts") return d88test::BuildDisk(d88test::EndlessCountDisk());
-  if (kind == "--chained-headers") return d88test::ChainedHeadersImage();
-  return {};
+const char kUsage[] =
+    "usage: make_sample_image [--shared-block | --endless-counts | --chained-headers |\n"
+    "                          --spread-chain] [--] OUTPUT.d88\n";
+
+const char kHelp[] =
+    "Writes the sample D88 image, or with an option a hostile image:\n"
+    "  --shared-block     all track entries lead to one block of 65,535 headers\n"
+    "  --endless-counts   1,048,576 headers whose counts never end a walk\n"
+    "  --chained-headers  64 disks whose tracks all list 1,024 identical headers\n"
+    "  --spread-chain     a sparse 4.1 GB file: a chain of headers 64 KiB apart\n"
+    "                     ahead of every sector\n";
+
+int Usage(const char* problem) {
+  std::fprintf(stderr, "make_sample_image: %s\n%s", problem, kUsage);
+  return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<uint8_t> image =
-      argc == 2 || argc == 3 ? ImageOfKind(argc == 3 ? argv[1] : "") : std::vector<uint8_t>();
-  if (image.empty()) {
-    std::fprintf(stderr,
-                 "Usage: %s [--shared-block | --endless-counts | --chained-headers] "
-                 "OUTPUT.d88\n",
-                 argv[0]);
-    return 1;
+  std::string kind;
+  const char* path = nullptr;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (options && arg == "--help") {
+      std::printf("%s\n%s", kUsage, kHelp);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && arg.size() > 1 && arg[0] == '-') {
+      if (!kind.empty()) return Usage("one image at a time");
+      if (arg != "--shared-block" && arg != "--endless-counts" && arg != "--chained-headers" &&
+          arg != "--spread-chain") {
+        return Usage(("unknown option '" + arg + "'").c_str());
+      }
+      kind = arg;
+    } else if (path == nullptr) {
+      path = argv[i];
+    } else {
+      return Usage("one output at a time");
+    }
   }
-  const char* path = argv[argc - 1];
-  if (!d88test::WriteFile(path, image)) {
-    std::fprintf(stderr, "%s: cannot write %s\n", argv[0], path);
+  if (path == nullptr) return Usage("no output given");
+
+  bool written = false;
+  if (kind == "--spread-chain") {
+    written = d88test::WriteSpreadChainImage(path);
+  } else {
+    const std::vector<uint8_t> image =
+        kind == "--shared-block"      ? d88test::BuildDisk(d88test::SharedBlockDisk())
+        : kind == "--endless-counts"  ? d88test::BuildDisk(d88test::EndlessCountDisk())
+        : kind == "--chained-headers" ? d88test::ChainedHeadersImage()
+                                      : d88test::BuildDisk(d88test::SampleDisk());
+    written = d88test::WriteFile(path, image);
+  }
+  if (!written) {
+    std::fprintf(stderr, "make_sample_image: cannot write %s\n", path);
     return 1;
   }
   return 0;

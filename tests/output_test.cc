@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,47 @@ TEST(OutputTest, FullStandardOutputIsAnError) {
     EXPECT_EQ(run.err, c.err + "\n");
   }
   EXPECT_EQ(cwd.List().size(), 21u) << "the twenty files are cut all the same";
+}
+
+// Standard output a pipe whose reader has gone: d88cut cuts every file and
+// tells once, at the end, that the lines were lost; d88info ends quietly at
+// the first write, as the Unix tools do.
+TEST(OutputTest, ClosedPipe) {
+  TempDir cwd;
+  d88test::DiskSpec shortOne = d88test::SampleDisk();
+  auto& track79 = shortOne.tracks[79].sectors;
+  track79.erase(track79.begin() + 13);  // R 14: MUS04 comes up short mid-run
+  ASSERT_TRUE(
+      d88test::WriteFile(cwd.File("sample.d88"), d88test::BuildDisk(d88test::SampleDisk())));
+  ASSERT_TRUE(d88test::WriteFile(cwd.File("short.d88"), d88test::BuildDisk(shortOne)));
+  const std::string lost = "d88cut: cannot write the progress lines: Broken pipe\n";
+  struct Case {
+    std::vector<std::string> argv;
+    int status;
+    int signal;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{D88CUT_PATH, "sample.d88"}, 2, 0, lost},
+      {{D88CUT_PATH, "short.d88"},
+       2,
+       0,
+       "MUS04: only 256 of 512 bytes could be read: track 79 has no sector C39 H1 R14 N1\n" + lost},
+      {{D88INFO_PATH, "sample.d88"}, -1, SIGPIPE, ""},
+#ifdef D88_HAVE_JSON
+      {{D88INFO_PATH, "--json", "sample.d88"}, -1, SIGPIPE, ""},
+#endif
+  };
+  RunOptions options;
+  options.stdoutClosed = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argv[1]);
+    const RunResult run = RunProgram(c.argv, cwd.path(), options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.signal, c.signal);
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_EQ(cwd.List().size(), 22u) << "the two images and the twenty files";
 }
 
 // 61,632 bytes whose 64 x 164 tracks all list 1,024 identical headers: the

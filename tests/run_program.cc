@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +43,9 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cw
     std::vector<char*> args = ArgPointers(argv);
     const int devNull = open("/dev/null", O_RDONLY);
     dup2(devNull, 0);
+    // Signals as a shell leaves them, then those asked to be ignored.
+    for (int signal : {SIGPIPE, SIGHUP, SIGINT, SIGTERM}) std::signal(signal, SIG_DFL);
+    for (int signal : options.ignored) std::signal(signal, SIG_IGN);
     if (options.stdoutPath.empty()) {
       dup2(outPipe[1], 1);
     } else {
@@ -63,9 +67,15 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cw
   }
   close(outPipe[1]);
   close(errPipe[1]);
+  if (options.stdoutClosed) {
+    close(outPipe[0]);
+    outPipe[0] = -1;
+  }
+  if (options.whileRunning && pid > 0) options.whileRunning(pid);
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
+  if (fds[0].fd < 0) --open;
   while (open > 0 && poll(fds, 2, -1) > 0) {
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;

@@ -4,6 +4,7 @@
 #ifndef TESTS_RUN_PROGRAM_H_
 #define TESTS_RUN_PROGRAM_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,11 @@ struct RunResult {
 
 struct RunOptions {
   std::string stdoutPath;        // "": standard output through a pipe
+  bool stdoutClosed = false;     // standard output a pipe whose reader has gone
   long long fileSizeLimit = -1;  // -1: none; else RLIMIT_FSIZE in bytes
+  std::vector<int> ignored;      // signals the program starts with ignored
+  // Called once the program runs, with its process ID.
+  std::function<void(int pid)> whileRunning;
 };
 
 // Runs |argv| (argv[0] is the program's path and the name it is given) in

@@ -1,0 +1,109 @@
+// The few places where the operating system shows through, behind one
+// small interface: the program's arguments and standard streams, files
+// opened by a UTF-8 name, terminals, Shift_JIS text, and the output files
+// of d88cut with their cleanup on an interrupt. os_posix.cc and
+// os_windows.cc hold the two forms; the build compiles one of them. The
+// reader sees none of it: it takes the stream that OpenForReading gives.
+//
+// Every name and every text here is UTF-8.
+
+#ifndef OS_OS_H_
+#define OS_OS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace os {
+
+// The program's arguments as UTF-8, argv[0] first, as it was started. On
+// Windows they come from the wide command line, whatever the ANSI code
+// page; elsewhere they are |argv| as it is.
+std::vector<std::string> Arguments(int argc, char** argv);
+
+// Makes standard output and standard error carry bytes as they are, so
+// that a line ends in "\n" alone everywhere.
+void UseBinaryStandardStreams();
+
+// Opens the file |path| for binary reading; null, with errno set, when it
+// cannot be opened.
+std::FILE* OpenForReading(const char* path);
+
+// Reads up to |length| bytes at |offset| of |stream| into |dest| with the
+// system's positioned read, one call, leaving the stream's position alone;
+// returns how many arrived, 0 past the end or on an error. For
+// D88Image::Open.
+int32_t ReadAt(std::FILE* stream, int64_t offset, uint8_t* dest, int32_t length);
+
+// What stat tells of a path.
+struct FileStatus {
+  bool exists = false;
+  bool regular = false;  // a regular file, not a directory or device
+  int64_t size = 0;
+  int error = 0;  // the errno when it does not exist or cannot be examined
+};
+FileStatus Examine(const char* path);
+
+// The system's words for an errno value.
+std::string ErrorText(int error);
+
+// True when |stream| is a terminal or console.
+bool IsTerminal(std::FILE* stream);
+
+// True when |stream| shows Unicode text as it is meant: a terminal whose
+// locale uses UTF-8, or a Windows console.
+bool ShowsUnicode(std::FILE* stream);
+
+// Writes |size| bytes of UTF-8 text to |stream|: through the console's
+// Unicode output on a Windows console, as bytes everywhere else. False,
+// with errno set, when they could not all be written.
+bool WriteText(std::FILE* stream, const char* text, size_t size);
+
+// Converts one Shift_JIS character, a single byte or a lead and a trail
+// byte (|length| 1 or 2), to UTF-8 and appends it to |out|. False when the
+// bytes are no character. Both forms take the same characters: the code
+// page 932 set, less the single bytes that only one of them maps.
+bool ShiftJisToUtf8(const uint8_t* bytes, size_t length, std::string* out);
+
+// Output files of d88cut.
+
+// Makes writes to a closed pipe and past a file-size limit fail with an
+// error, as every other write error does, instead of ending the program.
+void IgnoreWriteSignals();
+
+// Makes an interrupt, a hangup or a termination (on Windows Ctrl-C,
+// Ctrl-Break or closing the console) remove the temporary file being
+// written before the program ends; a signal that was ignored when the
+// program started stays ignored.
+void RemoveTemporaryOnInterrupt();
+
+// Notes the open file |image| as the image being read: no output replaces
+// it, by whatever name or link it is reached.
+void NoteImageFile(std::FILE* image);
+
+// Why |name| must be left as it is, or null when it may be replaced: it is
+// the image being read, or it exists as neither a regular file nor a
+// symlink (a directory, FIFO, socket or device). A symlink is replaced by
+// the new file; its target is never written.
+const char* RefusalToReplace(const char* name);
+
+// The temporary file that takes the place of a name: open only inside
+// ReplaceFile.
+struct OutputFile {
+  intptr_t handle = -1;     // a file descriptor or a HANDLE; -1 when closed
+  char temporary[80] = {};  // its name, ".NAME." and a random part
+};
+
+// Writes |size| bytes at |data| to a new temporary file beside |name| in
+// the current directory, created exclusively, and moves it over |name| in
+// one step once every byte is written and the file is closed. Returns
+// false with the system's words in |*reason| when any step fails; the
+// temporary file is then removed and |name| is as it was.
+bool ReplaceFile(const char* name, const uint8_t* data, size_t size, OutputFile* file,
+                 std::string* reason);
+
+}  // namespace os
+
+#endif  // OS_OS_H_

@@ -1,0 +1,234 @@
+// The port layer on POSIX systems: Linux, macOS and the BSDs.
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+
+#include "os/os.h"
+
+namespace os {
+
+namespace {
+
+// The file descriptor of an OutputFile's handle.
+int Descriptor(const OutputFile& file) { return static_cast<int>(file.handle); }
+
+// The temporary file being written, for the signal handler: set while
+// ReplaceFile runs, with its name complete before it is set.
+OutputFile* volatile g_inFlight = nullptr;
+
+void RemoveTemporaryAndStop(int signal) {
+  OutputFile* file = g_inFlight;
+  if (file != nullptr) unlink(file->temporary);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+bool g_imageKnown = false;
+struct stat g_image;
+
+bool IsImage(const struct stat& info) {
+  return g_imageKnown && info.st_dev == g_image.st_dev && info.st_ino == g_image.st_ino;
+}
+
+// Six random letters and digits for a temporary name, from the clock, a
+// counter and an address, so that no system call is needed; a name that
+// is taken is tried again with others.
+void RandomPart(char* out) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static uint64_t state = 0;
+  if (state == 0) {
+    state = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+            reinterpret_cast<uintptr_t>(&state);
+  }
+  state = state * 6364136223846793005u + 1442695040888963407u;
+  uint64_t bits = state >> 16;
+  for (int i = 0; i < 6; ++i, bits /= 62) out[i] = kLetters[bits % 62];
+}
+
+// Creates ".NAME." and a random part exclusively, with the permissions a
+// new file gets (0666 less the umask). False with errno set.
+bool CreateTemporary(const char* name, OutputFile* file) {
+  const size_t length = std::strlen(name);
+  if (length + 9 > sizeof(file->temporary)) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  file->temporary[0] = '.';
+  std::memcpy(file->temporary + 1, name, length);
+  file->temporary[length + 1] = '.';
+  file->temporary[length + 8] = '\0';
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    RandomPart(file->temporary + length + 2);
+    const int fd = open(file->temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      file->handle = fd;
+      g_inFlight = file;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// The Shift_JIS to UTF-8 converter, opened on first use and closed at exit.
+class ShiftJisConverter {
+ public:
+  ShiftJisConverter() : cd_(iconv_open("UTF-8", "CP932")) {
+    if (cd_ == kNoConverter) cd_ = iconv_open("UTF-8", "SHIFT_JIS");
+  }
+  ~ShiftJisConverter() {
+    if (cd_ != kNoConverter) iconv_close(cd_);
+  }
+  ShiftJisConverter(const ShiftJisConverter&) = delete;
+  ShiftJisConverter& operator=(const ShiftJisConverter&) = delete;
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
+}  // namespace
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+void UseBinaryStandardStreams() {}
+
+std::FILE* OpenForReading(const char* path) { return std::fopen(path, "rb"); }
+
+int32_t ReadAt(std::FILE* stream, int64_t offset, uint8_t* dest, int32_t length) {
+  const int fd = fileno(stream);
+  int32_t done = 0;
+  while (done < length) {
+    const ssize_t got = pread(fd, dest + done, static_cast<size_t>(length - done),
+                              static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<int32_t>(got);
+  }
+  return done;
+}
+
+FileStatus Examine(const char* path) {
+  FileStatus status;
+  struct stat info;
+  if (stat(path, &info) != 0) {
+    status.error = errno;
+    return status;
+  }
+  status.exists = true;
+  status.regular = S_ISREG(info.st_mode);
+  status.size = static_cast<int64_t>(info.st_size);
+  return status;
+}
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
+
+bool ShowsUnicode(std::FILE* stream) {
+  if (!IsTerminal(stream)) return false;
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
+  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+bool WriteText(std::FILE* stream, const char* text, size_t size) {
+  return std::fwrite(text, 1, size, stream) == size;
+}
+
+bool ShiftJisToUtf8(const uint8_t* bytes, size_t length, std::string* out) {
+  static ShiftJisConverter shiftJis;
+  const iconv_t converter = shiftJis.get();
+  if (converter == kNoConverter || length < 1 || length > 2) return false;
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  char input[2];
+  std::memcpy(input, bytes, length);
+  char output[16];
+  char* in = input;
+  char* outPtr = output;
+  size_t inLeft = length;
+  size_t outLeft = sizeof(output);
+  if (iconv(converter, &in, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) {
+    return false;
+  }
+  out->append(output, static_cast<size_t>(outPtr - output));
+  return true;
+}
+
+void IgnoreWriteSignals() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void RemoveTemporaryOnInterrupt() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction now;
+    if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
+    std::signal(signal, RemoveTemporaryAndStop);
+  }
+}
+
+void NoteImageFile(std::FILE* image) {
+  g_imageKnown = image != nullptr && fstat(fileno(image), &g_image) == 0;
+}
+
+const char* RefusalToReplace(const char* name) {
+  struct stat own;
+  if (lstat(name, &own) != 0) return nullptr;  // nothing there yet
+  if (S_ISREG(own.st_mode)) return IsImage(own) ? "it is the image being read" : nullptr;
+  if (!S_ISLNK(own.st_mode)) return "not a regular file";
+  // A symlink is replaced, not followed, unless it leads to the image.
+  struct stat reached;
+  if (stat(name, &reached) == 0 && IsImage(reached)) return "it is the image being read";
+  return nullptr;
+}
+
+bool ReplaceFile(const char* name, const uint8_t* data, size_t size, OutputFile* file,
+                 std::string* reason) {
+  if (!CreateTemporary(name, file)) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  bool ok = WriteAll(Descriptor(*file), data, size);
+  int error = errno;
+  if (close(Descriptor(*file)) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  file->handle = -1;
+  if (ok && std::rename(file->temporary, name) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    unlink(file->temporary);
+    *reason = std::strerror(error != 0 ? error : EIO);
+  }
+  g_inFlight = nullptr;
+  return ok;
+}
+
+}  // namespace os
