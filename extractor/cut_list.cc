@@ -77,8 +77,7 @@ void NoteProgressError() {
 // Writes out the progress lines so far, so that they come before a message
 // on standard error when both go to one file.
 void FlushProgress() {
-  errno = 0;
-  if (std::fflush(stdout) != 0) NoteProgressError();
+  if (!os::Flush(stdout)) NoteProgressError();
 }
 
 // Why the run stopped at |stop|: the first cause a read of that sector
@@ -147,8 +146,8 @@ bool CutFile(const char* name, int32_t track, int32_t cylinder, int32_t head, in
   d88::RunStop stop = {};
   const int32_t delivered = g_image.ReadSectors(track, cylinder, head, record, sizeCode,
                                                 g_cutBuffer, skip + length, &stop);
-  errno = 0;
-  if (std::printf("cutting ... %s\n", name) < 0) NoteProgressError();
+  const std::string line = std::string("cutting ... ") + name + "\n";
+  if (!os::WriteText(stdout, line.data(), line.size())) NoteProgressError();
 
   // Only bytes this run delivered are written: what lies beyond them in the
   // buffer belongs to an earlier cut.

@@ -17,15 +17,11 @@ class CheckedOutput {
   explicit CheckedOutput(std::FILE* out) : out_(out) {}
 
   void Write(const std::string& text) {
-    if (error_ != 0) return;
-    errno = 0;
-    if (!os::WriteText(out_, text.data(), text.size())) Fail();
+    if (error_ == 0 && !os::WriteText(out_, text.data(), text.size())) Fail();
   }
 
   void Flush() {
-    if (error_ != 0) return;
-    errno = 0;
-    if (std::fflush(out_) != 0) Fail();
+    if (error_ == 0 && !os::Flush(out_)) Fail();
   }
 
   // The errno of the first write or flush that failed, 0 when all went out.

@@ -58,8 +58,13 @@ bool ShowsUnicode(std::FILE* stream);
 
 // Writes |size| bytes of UTF-8 text to |stream|: through the console's
 // Unicode output on a Windows console, as bytes everywhere else. False,
-// with errno set, when they could not all be written.
+// with errno set, when they could not all be written, or when an earlier
+// write to the stream failed.
 bool WriteText(std::FILE* stream, const char* text, size_t size);
+
+// Flushes |stream|. False, with errno set, when its bytes could not all be
+// written; a pipe whose reader has gone gives EPIPE everywhere.
+bool Flush(std::FILE* stream);
 
 // Converts one Shift_JIS character, a single byte or a lead and a trail
 // byte (|length| 1 or 2), to UTF-8 and appends it to |out|. False when the

@@ -156,7 +156,13 @@ bool ShowsUnicode(std::FILE* stream) {
 }
 
 bool WriteText(std::FILE* stream, const char* text, size_t size) {
-  return std::fwrite(text, 1, size, stream) == size;
+  errno = 0;
+  return std::fwrite(text, 1, size, stream) == size && !std::ferror(stream);
+}
+
+bool Flush(std::FILE* stream) {
+  errno = 0;
+  return std::fflush(stream) == 0 && !std::ferror(stream);
 }
 
 bool ShiftJisToUtf8(const uint8_t* bytes, size_t length, std::string* out) {

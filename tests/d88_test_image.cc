@@ -1,5 +1,6 @@
 #include "tests/d88_test_image.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -123,7 +124,7 @@ bool WriteSpreadChainImage(const std::string& path, int fillers) {
   PutLe16(&filler, d88::kSectorCountOffset, 65535);
   PutLe16(&filler, d88::kDataSizeOffset, 65535);
 
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(header.data()), kDiskHeaderSize);
   int64_t at = kDiskHeaderSize;
   for (int k = 0; k < fillers; ++k, at += kSectorHeaderSize + 65535) {
@@ -195,14 +196,14 @@ std::vector<uint8_t> BuildImage(const std::vector<DiskSpec>& disks) {
 }
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out.flush());
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

@@ -75,6 +75,7 @@ std::vector<uint8_t> BuildImage(const std::vector<DiskSpec>& disks);
 void PutLe16(std::vector<uint8_t>* bytes, size_t offset, uint32_t value);
 void PutLe32(std::vector<uint8_t>* bytes, size_t offset, uint32_t value);
 
+// Files by a UTF-8 name.
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFile(const std::string& path);
 

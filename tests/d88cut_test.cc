@@ -1,12 +1,17 @@
 // d88cut run as a user runs it: through its real binary, in a fresh
 // directory, with standard output and standard error read through pipes.
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <windows.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -27,6 +32,25 @@ using d88test::RunProgram;
 using d88test::RunResult;
 using d88test::SectorData;
 using d88test::TempDir;
+
+std::filesystem::path Path(const std::string& utf8) { return std::filesystem::u8path(utf8); }
+
+#ifdef _WIN32
+// The system's words for a Windows error, as d88cut gives them.
+std::string SystemWords(DWORD error) {
+  wchar_t* words = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&words), 0, nullptr);
+  std::string text = std::filesystem::path(std::wstring(words, length)).u8string();
+  LocalFree(words);
+  while (!text.empty() &&
+         (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
+    text.pop_back();
+  }
+  return text;
+}
+#endif
 
 const char kShiftJisOpenFailure[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93"
@@ -60,7 +84,7 @@ TEST(D88cutTest, RejectsBadCommandLinesAndUnreadableFiles) {
   const std::string short687 = images.File("short.d88");
   ASSERT_TRUE(d88test::WriteFile(empty, {}));
   ASSERT_TRUE(d88test::WriteFile(short687, std::vector<uint8_t>(687, 0)));
-  const std::string usage = std::string("Usage: ") + D88CUT_PATH + " [d88file]\n";
+  const std::string usage = "Usage: " + d88test::NativePath(D88CUT_PATH) + " [d88file]\n";
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -70,7 +94,12 @@ TEST(D88cutTest, RejectsBadCommandLinesAndUnreadableFiles) {
       {"no argument", {}, usage},
       {"two arguments", {empty, short687}, usage},
       {"missing file", {images.File("missing.d88")}, kShiftJisOpenFailure},
+#ifdef _WIN32
+      // Windows opens no directory as a file.
+      {"a directory", {images.path()}, kShiftJisOpenFailure},
+#else
       {"a directory", {images.path()}, images.path() + ": no disk image found\n"},
+#endif
       {"empty file", {empty}, empty + ": no disk image found\n"},
       {"687 bytes", {short687}, short687 + ": no disk image found\n"},
   };
@@ -128,7 +157,7 @@ TEST(D88cutTest, CutsTheTwentyFilesAndReplacesThemOnASecondRun) {
     for (const ExpectedCut& cut : kCuts) ExpectCut(cut, ReadFile(cwd.File(cut.name)));
     // Before the second run: a longer stale file and a missing one.
     ASSERT_TRUE(d88test::WriteFile(cwd.File("BIOS"), std::vector<uint8_t>(9000, 1)));
-    ASSERT_EQ(remove(cwd.File("MUS01").c_str()), 0);
+    ASSERT_TRUE(std::filesystem::remove(Path(cwd.File("MUS01"))));
   }
 }
 
@@ -233,7 +262,7 @@ TEST(D88cutTest, ReportsShortAndUnwritableCuts) {
       {"a directory named CSM",
        none,
        0,
-       [](const TempDir& dir) { mkdir(dir.File("CSM").c_str(), 0755); },
+       [](const TempDir& dir) { std::filesystem::create_directory(Path(dir.File("CSM"))); },
        2,
        "CSM: cannot write file: not a regular file\n",
        {}},
@@ -260,9 +289,7 @@ TEST(D88cutTest, ReportsShortAndUnwritableCuts) {
       if (special != c.files.end()) {
         EXPECT_EQ(ReadFile(path), special->second) << cut.name;
       } else if (named) {
-        struct stat info;
-        const bool isFile = stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-        if (isFile) {
+        if (std::filesystem::is_regular_file(Path(path))) {
           // A short cut holds the bytes of its run that were read.
           const std::vector<uint8_t> file = ReadFile(path);
           EXPECT_LT(file.size(), static_cast<size_t>(cut.length)) << cut.name;
@@ -280,10 +307,11 @@ TEST(D88cutTest, ReportsShortAndUnwritableCuts) {
 
 namespace {
 
+#ifndef _WIN32
 bool IsRegularFile(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return std::filesystem::is_regular_file(std::filesystem::symlink_status(Path(path)));
 }
+#endif
 
 // Each file is written to a temporary file and renamed over its name, so a
 // file is replaced whole or left as it was; what is not a plain file of the
@@ -303,9 +331,38 @@ TEST(D88cutTest, ReplacesEachFileWholeOrLeavesItAlone) {
     // reported.
     std::function<void(const TempDir& cwd, const TempDir& elsewhere)> check;
   };
+#ifndef _WIN32
   const auto noCheck = [](const TempDir&, const TempDir&) {};
   const std::string tooLarge = ": cannot write file: File too large\n";
+#endif
+#ifdef _WIN32
+  // An earlier BIOS that another program holds open without letting it be
+  // deleted: its new cut cannot take its place.
+  HANDLE held = INVALID_HANDLE_VALUE;
+#endif
   const Case cases[] = {
+      {"the image named BIOS and a hard link FMDRV to it", "BIOS",
+       [&](const TempDir& cwd, const TempDir&) {
+         std::filesystem::create_hard_link(Path(cwd.File("BIOS")), Path(cwd.File("FMDRV")));
+       },
+       -1, 2,
+       "BIOS: cannot write file: it is the image being read\n"
+       "FMDRV: cannot write file: it is the image being read\n",
+       [&](const TempDir& cwd, const TempDir&) { EXPECT_EQ(ReadFile(cwd.File("FMDRV")), sample); }},
+#ifdef _WIN32
+      {"an earlier BIOS held open", "disk.d88",
+       [&](const TempDir& cwd, const TempDir&) {
+         ASSERT_TRUE(d88test::WriteFile(cwd.File("BIOS"), old));
+         held = CreateFileW(Path(cwd.File("BIOS")).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+         ASSERT_NE(held, INVALID_HANDLE_VALUE);
+       },
+       -1, 2, "BIOS: cannot write file: " + SystemWords(ERROR_ACCESS_DENIED) + "\n",
+       [&](const TempDir& cwd, const TempDir&) {
+         CloseHandle(held);
+         EXPECT_EQ(ReadFile(cwd.File("BIOS")), old);
+       }},
+#else
       {"a symlink to a file elsewhere", "disk.d88",
        [&](const TempDir& cwd, const TempDir& elsewhere) {
          ASSERT_TRUE(d88test::WriteFile(elsewhere.File("target"), old));
@@ -325,7 +382,7 @@ TEST(D88cutTest, ReplacesEachFileWholeOrLeavesItAlone) {
          EXPECT_TRUE(elsewhere.List().empty());
          EXPECT_TRUE(IsRegularFile(cwd.File("MUS01")));
        }},
-      {"the image named BIOS and a link FMDRV to it", "BIOS",
+      {"the image named BIOS and a symlink FMDRV to it", "BIOS",
        [&](const TempDir& cwd, const TempDir&) {
          ASSERT_EQ(symlink("BIOS", cwd.File("FMDRV").c_str()), 0);
        },
@@ -352,6 +409,7 @@ TEST(D88cutTest, ReplacesEachFileWholeOrLeavesItAlone) {
            EXPECT_EQ(ReadFile(cwd.File(name)), old) << name;
          }
        }},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -391,6 +449,9 @@ TEST(D88cutTest, ReplacesEachFileWholeOrLeavesItAlone) {
 // headers), sent once the first file is there: one the caller ignored stays
 // ignored, and a termination ends the run with no temporary file left.
 TEST(D88cutTest, SignalsDuringARun) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no signals to send; Ctrl-C reaches only a console";
+#else
   struct Case {
     const char* name;
     int signal;
@@ -428,11 +489,15 @@ TEST(D88cutTest, SignalsDuringARun) {
       EXPECT_NE(name[0], '.') << "a temporary file is left: " << name;
     }
   }
+#endif
 }
 
 // A directory that cannot be written to: nothing is created in it. Root
 // writes anywhere, so the case needs another user.
 TEST(D88cutTest, ReadOnlyDirectoryGetsNoFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no read-only directories";
+#else
   if (geteuid() == 0) GTEST_SKIP() << "root can write to a read-only directory";
   TempDir images;
   ASSERT_TRUE(
@@ -449,6 +514,26 @@ TEST(D88cutTest, ReadOnlyDirectoryGetsNoFile) {
   }
   EXPECT_EQ(run.err, err);
   EXPECT_TRUE(cwd.List().empty());
+#endif
+}
+
+// Japanese names, as many images and folders of this tool's users have: an
+// image named in Japanese, in a folder named in Japanese, cut from there.
+TEST(D88cutTest, JapaneseNames) {
+  TempDir top;
+  const std::string folder = top.File("\xE4\xBD\x9C\xE6\xA5\xAD");  // 作業
+  ASSERT_TRUE(std::filesystem::create_directory(Path(folder)));
+  const std::string image = "\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF.d88";  // ディスク
+  ASSERT_TRUE(d88test::WriteFile(folder + "/" + image, d88test::BuildDisk(d88test::SampleDisk())));
+  const RunResult run = RunProgram({D88CUT_PATH, image}, folder);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, ProgressLines());
+  EXPECT_EQ(run.err, "");
+  for (const ExpectedCut& cut : kCuts) ExpectCut(cut, ReadFile(folder + "/" + cut.name));
+  // The same image by its full path, from elsewhere.
+  TempDir cwd;
+  EXPECT_EQ(RunProgram({D88CUT_PATH, folder + "/" + image}, cwd.path()).status, 0);
+  EXPECT_EQ(cwd.List().size(), 20u);
 }
 
 }  // namespace

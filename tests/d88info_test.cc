@@ -581,6 +581,9 @@ TEST(ShowPathTest, KeepsUtf8AndEscapesTheRest) {
 }
 
 TEST_F(D88infoTest, ShowsAShiftJisPathEscaped) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names are UTF-16: a name is never other bytes";
+#endif
   ASSERT_TRUE(d88test::WriteFile(dir.File("\x82\xA0.d88"), BuildDisk(TwoByTwo("TWO"))));
   const RunResult run = RunD88info({"\x82\xA0.d88"}, dir);
   EXPECT_EQ(run.status, 0);
@@ -654,7 +657,9 @@ TEST_F(D88infoTest, TellsD88FilesFromRawSectorDumps) {
   const std::filesystem::path images = D88_SHARED_IMAGES;
   for (const char* name :
        {"HuBASIC_Format_2D.d88", "SOS_TEST.d88", "Legacy89DiskKit_test_truncated.d88"}) {
-    if (std::filesystem::exists(images / name)) d88s.push_back(d88test::ReadFile(images / name));
+    if (std::filesystem::exists(images / name)) {
+      d88s.push_back(d88test::ReadFile((images / name).u8string()));
+    }
   }
   for (const std::vector<uint8_t>& whole : d88s) {
     for (size_t length : {whole.size(), size_t{688}, size_t{695}, size_t{703}, size_t{4000}}) {

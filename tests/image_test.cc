@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -144,6 +145,9 @@ size_t OpenDescriptors() {
 }
 
 TEST_F(ImageTest, SecondOpenReplacesTheFirstFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the open files of a process are counted in /proc";
+#endif
   DiskSpec other = PlainDisk(1, 1);
   other.name = "OTHER";
   ASSERT_TRUE(OpenBytes(BuildImage({PlainDisk(1, 1), PlainDisk(1, 1)})));
@@ -156,10 +160,19 @@ TEST_F(ImageTest, SecondOpenReplacesTheFirstFile) {
 }
 
 // A stream opened elsewhere reads as the file would, and the reader closes
-// it: in memory here, so that a stream left open shows as a leak.
+// it: in memory where the system has such streams, so that a stream left
+// open shows as a leak.
 TEST_F(ImageTest, OpensAStreamItIsGiven) {
   std::vector<uint8_t> bytes = BuildImage({PlainDisk(2, 2), PlainDisk(1, 1)});
-  ASSERT_TRUE(image.Open(fmemopen(bytes.data(), bytes.size(), "rb")));
+#ifdef _WIN32
+  std::FILE* stream = std::tmpfile();
+  ASSERT_NE(stream, nullptr);
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), stream), bytes.size());
+  std::rewind(stream);
+#else
+  std::FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
+#endif
+  ASSERT_TRUE(image.Open(stream));
   EXPECT_EQ(image.GetDiskCount(), 2);
   ASSERT_TRUE(image.SelectDisk(0));
   uint8_t dest[256];

@@ -133,6 +133,9 @@ TEST_F(JsonTest, TrackDumpAndVerdict) {
 // A file name that is not UTF-8, as a Shift_JIS name on a Linux file
 // system, is shown with \xNN escapes, so that the document stays UTF-8.
 TEST_F(JsonTest, PathThatIsNotUtf8) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names are UTF-16: a name is never other bytes";
+#endif
   ASSERT_TRUE(
       d88test::WriteFile(dir.File("\x82\xA0.d88"), d88test::BuildDisk(d88test::PlainDisk(2, 2))));
   const RunResult run = d88test::RunProgram({D88INFO_PATH, "--json", "\x82\xA0.d88"}, dir.path());

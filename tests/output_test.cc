@@ -1,6 +1,8 @@
 // Output that cannot be written, and output that a hostile image could
 // blow up: both programs through their real binaries.
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,9 @@ using d88test::TempDir;
 // A full standard output is an error in every mode, told once on standard
 // error; d88cut still cuts every file.
 TEST(OutputTest, FullStandardOutputIsAnError) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no full device";
+#else
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   TempDir cwd;
   ASSERT_TRUE(
@@ -50,6 +55,7 @@ TEST(OutputTest, FullStandardOutputIsAnError) {
     EXPECT_EQ(run.err, c.err + "\n");
   }
   EXPECT_EQ(cwd.List().size(), 21u) << "the twenty files are cut all the same";
+#endif
 }
 
 // Standard output a pipe whose reader has gone: d88cut cuts every file and
@@ -76,9 +82,14 @@ TEST(OutputTest, ClosedPipe) {
        2,
        0,
        "MUS04: only 256 of 512 bytes could be read: track 79 has no sector C39 H1 R14 N1\n" + lost},
+#ifdef _WIN32
+      // No SIGPIPE: the write fails as any other.
+      {{D88INFO_PATH, "sample.d88"}, 1, 0, "d88info: write error: Broken pipe\n"},
+#else
       {{D88INFO_PATH, "sample.d88"}, -1, SIGPIPE, ""},
 #ifdef D88_HAVE_JSON
       {{D88INFO_PATH, "--json", "sample.d88"}, -1, SIGPIPE, ""},
+#endif
 #endif
   };
   RunOptions options;

@@ -143,6 +143,8 @@ RunResult RunInTerminal(const std::vector<std::string>& argv, const std::string&
   return result;
 }
 
+std::string NativePath(const std::string& path) { return path; }
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "d88test.XXXXXX").string();
   if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;

@@ -43,6 +43,10 @@ long long PeakMemoryKiB(const std::vector<std::string>& argv, const std::string&
 constexpr int kNoTerminal = -2;
 RunResult RunInTerminal(const std::vector<std::string>& argv, const std::string& locale);
 
+// |path| as the system's file functions take it: on Wine a Unix path
+// ("/work/...") is one on drive Z:; elsewhere |path| as it is.
+std::string NativePath(const std::string& path);
+
 // The number of times |part| occurs in |text|, overlaps included.
 size_t CountOf(const std::string& text, const std::string& part);
 
