@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "d88/d88_image.h"
+#include "inspector/raw_image.h"
 #include "inspector/report_scan.h"
 #include "inspector/text_writer.h"
 #ifdef D88_HAVE_JSON
@@ -209,6 +211,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.dump = (Pick(data, size, 13) & 1) != 0;
     options.sector = options.dump ? Pick(data, size, 14) % 20 : 0;
     inspector::ScanImage(image, shownPath, static_cast<int64_t>(size), options, &writer);
+    // The bytes --raw hands out of that track and one of its sectors. A
+    // whole disk is not converted: a few bytes can claim gigabytes of it.
+    const std::unique_ptr<inspector::RawWriter> raw(
+        new inspector::RawWriter(image, nowhere, nowhere));
+    std::string refusal;
+    raw->Track(chosen, options.track, &refusal);
+    raw->Sector(chosen, options.track, Pick(data, size, 14) % 20 + 1, &refusal);
+    if (raw->error() != 0) std::abort();
 #ifdef D88_HAVE_JSON
     // Every string of the document must be UTF-8, or the JSON library
     // throws, which ends the fuzzer.

@@ -2,9 +2,10 @@
 // disk with their sector IDs, one track's sector headers, and a warning line
 // for each anomaly.
 //
-// Exit status: 0 when the image could be read (warnings included), 1 on a
-// usage error, a file that cannot be read as an image or does not look like
-// one, or a report that cannot be written.
+// Exit status: 0 when the image could be read (warnings included; with
+// --check, 2 when there was any warning), 1 on a usage error, a file that
+// cannot be read as an image or does not look like one, or a report that
+// cannot be written; with --raw, 2 when sectors were filled in.
 
 #include <getopt.h>
 
@@ -13,11 +14,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "d88/d88_image.h"
 #include "inspector/checked_output.h"
+#include "inspector/disk_report.h"
+#include "inspector/raw_image.h"
 #include "inspector/report_scan.h"
 #include "inspector/text_writer.h"
 #include "os/os.h"
@@ -34,7 +38,8 @@ namespace {
 using inspector::ReportOptions;
 
 const char kUsage[] =
-    "usage: d88info [--disk N] [--track T [--dump] [--sector K]] [--json] IMAGE\n";
+    "usage: d88info [--disk N] [--track T [--dump] [--sector K]] [--json] [--check] IMAGE\n"
+    "       d88info [--disk N] [--track T [--sector K]] --raw IMAGE > FILE\n";
 
 const char kHelp[] =
     "Shows what a D88 floppy-disk image file holds.\n"
@@ -45,12 +50,18 @@ const char kHelp[] =
     "                             or of the disk given with --disk\n"
     "      --dump                 with --track: each sector's data in hex\n"
     "      --sector K             with --track: the data of its K-th sector only\n"
+    "  -v, --no-squeeze           dumps show every line; otherwise a line that\n"
+    "                             repeats the one before is shown as \"*\"\n"
     "      --json                 the whole report as one JSON document\n"
+    "      --check                status 2 when the report gives any warning\n"
+    "      --raw                  bytes, not a report: the data of sector K, of\n"
+    "                             track T, or the disk as a raw sector image\n"
     "  -h, --help                 this text\n"
     "  -V, --version              the version\n"
     "\n"
     "Anomalies are shown as lines that begin with \"warning: \".\n"
-    "Exit status: 0 when the image could be read, 1 otherwise.\n";
+    "Exit status: 0 when the image could be read, 1 otherwise; 2 with --check\n"
+    "when there was a warning, and with --raw when sectors were filled in.\n";
 
 const char kVersion[] = "d88info (d88cut) " D88_VERSION
                         "\n"
@@ -59,16 +70,23 @@ const char kVersion[] = "d88info (d88cut) " D88_VERSION
                         "This is free software: you are free to change and redistribute it.\n"
                         "There is NO WARRANTY, to the extent permitted by law.\n";
 
-enum LongOnly { kDump = 256, kSector, kJson };
+enum LongOnly { kDump = 256, kSector, kJson, kCheck, kRaw };
 
 const option kOptions[] = {
-    {"disk", required_argument, nullptr, 'd'}, {"track", required_argument, nullptr, 't'},
-    {"dump", no_argument, nullptr, kDump},     {"sector", required_argument, nullptr, kSector},
-    {"json", no_argument, nullptr, kJson},     {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},    {nullptr, 0, nullptr, 0},
+    {"disk", required_argument, nullptr, 'd'},
+    {"track", required_argument, nullptr, 't'},
+    {"dump", no_argument, nullptr, kDump},
+    {"sector", required_argument, nullptr, kSector},
+    {"json", no_argument, nullptr, kJson},
+    {"check", no_argument, nullptr, kCheck},
+    {"raw", no_argument, nullptr, kRaw},
+    {"no-squeeze", no_argument, nullptr, 'v'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
 };
 
-const char kShortOptions[] = ":d:t:hV";
+const char kShortOptions[] = ":d:t:vhV";
 
 // What the command line asks for.
 struct CommandLine {
@@ -77,6 +95,10 @@ struct CommandLine {
   ReportOptions report;
   const char* diskText = nullptr;  // --disk as given
   bool json = false;
+  bool check = false;    // status 2 when there is a warning
+  bool raw = false;      // bytes, not a report
+  bool dumpAll = false;  // --dump itself, not only --sector
+  bool squeeze = true;   // dumps show repeated lines as "*"
   const char* path = nullptr;
 };
 
@@ -173,6 +195,16 @@ int ParseCommandLine(int argc, char** argv, CommandLine* line) {
         break;
       case kDump:
         report.dump = true;
+        line->dumpAll = true;
+        break;
+      case 'v':
+        line->squeeze = false;
+        break;
+      case kCheck:
+        line->check = true;
+        break;
+      case kRaw:
+        line->raw = true;
         break;
       case kSector:
         if (!ParseIndex(optarg, inspector::kMaxListedSectors + 1, &report.sector) ||
@@ -196,6 +228,10 @@ int ParseCommandLine(int argc, char** argv, CommandLine* line) {
   }
   line->path = argv[optind];
   if (report.dump && report.track < 0) return UsageError("--dump and --sector need --track");
+  if (line->raw && line->json)
+    return UsageError("--raw writes bytes, not a report: not with --json");
+  if (line->raw && line->dumpAll)
+    return UsageError("--raw writes bytes, not a report: not with --dump");
   if (report.track >= 0 && report.disk < 0) report.disk = 0;
   return -1;
 }
@@ -226,7 +262,33 @@ int Report(d88::D88Image& image, const CommandLine& line, int64_t size, Writer* 
   const inspector::ScanResult result =
       inspector::ScanImage(image, line.path, size, line.report, writer);
   if (writer->error() != 0) return WriteError(writer->error());
-  return result.notD88 ? 1 : 0;
+  if (result.notD88) return 1;
+  return line.check && result.warnings > 0 ? 2 : 0;
+}
+
+// Writes the bytes --raw asks for and gives the exit status.
+int Raw(d88::D88Image& image, const CommandLine& line, int64_t size) {
+  uint8_t header[d88::kDiskHeaderSize];
+  inspector::NotD88Facts why;
+  if (image.ReadDiskHeader(0, header) && inspector::CheckNotD88(header, &why)) {
+    return Fail(line.path,
+                ("does not look like a D88 image: " + inspector::NotD88Text(why)).c_str());
+  }
+  const int disk = line.report.disk < 0 ? 0 : line.report.disk;
+  if (!image.SelectDisk(disk)) return Fail(line.path, "its disk header cannot be read");
+  const std::unique_ptr<inspector::RawWriter> raw(new inspector::RawWriter(image, stdout, stderr));
+  std::string refusal;
+  int status = 0;
+  if (line.report.track < 0) {
+    status = raw->Disk(line.path, size, disk, &refusal);
+  } else if (line.report.sector > 0) {
+    status = raw->Sector(disk, line.report.track, line.report.sector, &refusal);
+  } else {
+    status = raw->Track(disk, line.report.track, &refusal);
+  }
+  if (raw->error() != 0) return WriteError(raw->error());
+  if (!refusal.empty()) return Fail(line.path, refusal.c_str());
+  return status;
 }
 
 int Run(const CommandLine& line) {
@@ -246,6 +308,10 @@ int Run(const CommandLine& line) {
     return 1;
   }
 #endif
+  if (line.raw && os::IsTerminal(stdout)) {
+    std::fprintf(stderr, "d88info: --raw writes binary data: redirect it to a file\n");
+    return 1;
+  }
   const char* path = line.path;
   const os::FileStatus status = os::Examine(path);
   if (!status.exists) return Fail(path, os::ErrorText(status.error).c_str());
@@ -264,13 +330,14 @@ int Run(const CommandLine& line) {
     return 1;
   }
   const int64_t size = status.size;
+  if (line.raw) return Raw(image, line, size);
 #ifdef D88_HAVE_JSON
   if (line.json) {
     inspector::JsonWriter writer(stdout);
     return Report(image, line, size, &writer);
   }
 #endif
-  inspector::TextWriter writer(stdout);
+  inspector::TextWriter writer(stdout, line.squeeze);
   return Report(image, line, size, &writer);
 }
 

@@ -1,5 +1,6 @@
 #include "inspector/disk_report.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -283,28 +284,41 @@ std::string SectorId(const SectorHeader& sector) {
   return Format("C%d H%d R%d N%d", sector.cylinder, sector.head, sector.record, sector.sizeCode);
 }
 
-std::string HexDump(int64_t offset, const uint8_t* bytes, int32_t length) {
+std::string HexDump(int64_t offset, const uint8_t* bytes, int32_t length, bool squeeze) {
+  static const char kDigits[] = "0123456789abcdef";
   std::string text;
+  bool starred = false;
   for (int32_t at = 0; at < length; at += 16) {
-    char line[96];
+    const int32_t n = std::min<int32_t>(16, length - at);
+    // A whole line that repeats the one before is shown once, then "*".
+    if (squeeze && at > 0 && n == 16 && std::memcmp(bytes + at, bytes + at - 16, 16) == 0) {
+      if (!starred) text += "*\n";
+      starred = true;
+      continue;
+    }
+    starred = false;
+    char line[80];
     int used =
         std::snprintf(line, sizeof(line), "%08llx ", static_cast<unsigned long long>(offset + at));
     for (int k = 0; k < 16; ++k) {
       if (k == 8) line[used++] = ' ';
-      if (at + k < length) {
-        used += std::snprintf(line + used, sizeof(line) - used, " %02x", bytes[at + k]);
-      } else {
-        used += std::snprintf(line + used, sizeof(line) - used, "   ");
-      }
+      line[used++] = ' ';
+      line[used++] = k < n ? kDigits[bytes[at + k] >> 4] : ' ';
+      line[used++] = k < n ? kDigits[bytes[at + k] & 0x0F] : ' ';
     }
-    used += std::snprintf(line + used, sizeof(line) - used, "  |");
-    for (int k = 0; k < 16 && at + k < length; ++k) {
+    line[used++] = ' ';
+    line[used++] = ' ';
+    line[used++] = '|';
+    for (int k = 0; k < n; ++k) {
       const uint8_t byte = bytes[at + k];
       line[used++] = byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
     }
-    text.append(line, used);
-    text += "|\n";
+    line[used++] = '|';
+    line[used++] = '\n';
+    text.append(line, static_cast<size_t>(used));
   }
+  // The end offset alone closes the dump.
+  if (length > 0) text += Format("%08llx\n", static_cast<unsigned long long>(offset + length));
   return text;
 }
 

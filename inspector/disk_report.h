@@ -50,10 +50,12 @@ std::string DescribeIds(const d88::SectorHeader* s, int n);
 // A sector's address, "C0 H0 R1 N1".
 std::string SectorId(const d88::SectorHeader& sector);
 
-// |length| bytes at |bytes|, which lie at file offset |offset|, in lines of
-// 16: the offset of the line's first byte, the bytes in hex in two groups
-// of eight and as ASCII between bars, "." for what is not printable.
-std::string HexDump(int64_t offset, const uint8_t* bytes, int32_t length);
+// |length| bytes at |bytes|, which lie at file offset |offset|, as
+// hexdump -C shows them: lines of 16, the offset of the line's first byte,
+// the bytes in hex in two groups of eight and as ASCII between bars, "."
+// for what is not printable; with |squeeze|, a line that repeats the one
+// before as "*" once; then the end offset alone.
+std::string HexDump(int64_t offset, const uint8_t* bytes, int32_t length, bool squeeze);
 
 // The layout summary of a disk, "40 cylinders x 2 heads, 16 x 256-byte
 // sectors, double density".

@@ -99,7 +99,7 @@ void TextWriter::SectorData(const TrackFacts& t, int position, const uint8_t* by
   const SectorHeader& s = t.sectors[position - 1];
   line_ = "sector " + Number(position) + " (" + SectorId(s) + "): " + Number(length) + " of " +
           Number(s.dataSize) + " bytes at " + Hex(s.dataOffset) + "\n";
-  line_ += HexDump(s.dataOffset, bytes, length);
+  line_ += HexDump(s.dataOffset, bytes, length, squeeze_);
   Write(line_);
 }
 

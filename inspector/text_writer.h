@@ -14,7 +14,8 @@ namespace inspector {
 
 class TextWriter : public ReportWriter {
  public:
-  explicit TextWriter(std::FILE* out) : out_(out) {}
+  // With |squeeze|, dumps show a line that repeats the one before as "*".
+  explicit TextWriter(std::FILE* out, bool squeeze = true) : out_(out), squeeze_(squeeze) {}
 
   void File(const FileFacts& file) override;
   void NotD88(const FileFacts& file, const NotD88Facts& why) override;
@@ -38,6 +39,7 @@ class TextWriter : public ReportWriter {
   void Write(const std::string& text) { out_.Write(text); }
 
   CheckedOutput out_;
+  const bool squeeze_;
   std::string line_;
 };
 

@@ -404,7 +404,7 @@ TEST_F(D88infoTest, RejectsBadCommandLinesAndUnreadableFiles) {
   ASSERT_TRUE(d88test::WriteFile(dir.File("short.d88"), std::vector<uint8_t>(687, 0)));
   ASSERT_TRUE(d88test::WriteFile(dir.File("disk.d88"), BuildDisk(TwoByTwo("TWO"))));
   const std::string usage =
-      "usage: d88info [--disk N] [--track T [--dump] [--sector K]] [--json] IMAGE\n";
+      "usage: d88info [--disk N] [--track T [--dump] [--sector K]] [--json] [--check] IMAGE\n";
   const std::string tryHelp = "\nTry 'd88info --help' for more information.\n";
   struct Case {
     std::vector<std::string> args;

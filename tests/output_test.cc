@@ -43,6 +43,7 @@ TEST(OutputTest, FullStandardOutputIsAnError) {
       {{D88CUT_PATH, "sample.d88"}, 2, "d88cut: cannot write the progress lines: " + full},
       {{D88INFO_PATH, "sample.d88"}, 1, "d88info: write error: " + full},
       {{D88INFO_PATH, "--track", "5", "sample.d88"}, 1, "d88info: write error: " + full},
+      {{D88INFO_PATH, "--raw", "sample.d88"}, 1, "d88info: write error: " + full},
       {{D88INFO_PATH, "--help"}, 1, "d88info: write error: " + full},
       {{D88INFO_PATH, "--version"}, 1, "d88info: write error: " + full},
   };

@@ -1,0 +1,234 @@
+#include "inspector/raw_image.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cstring>
+
+#include "inspector/report_scan.h"
+
+namespace inspector {
+
+using d88::SectorHeader;
+
+namespace {
+
+// Receives the scan of a disk and keeps its layout line alone.
+class LayoutOnly : public ReportWriter {
+ public:
+  void File(const FileFacts&) override {}
+  void NotD88(const FileFacts&, const NotD88Facts&) override {}
+  void Disk(const DiskFacts&) override {}
+  void TracksPresent(int, int) override {}
+  void Track(const TrackFacts&) override {}
+  void SectorData(const TrackFacts&, int, const uint8_t*, int32_t) override {}
+  void SectorNotListed(const TrackFacts&, int) override {}
+  void Warn(const Warning&) override {}
+  void MoreLikeIt(const Warning&, int64_t) override {}
+  void Layout(const LayoutFacts& layout) override {
+    facts = layout;
+    seen = true;
+  }
+  void EndDisk(int) override {}
+  void End() override {}
+  bool Failed() const override { return false; }
+
+  LayoutFacts facts = {};
+  bool seen = false;
+};
+
+std::string Number(int64_t value) { return std::to_string(value); }
+
+// What one kind of fill says for the fills past the first few.
+const char* MoreOfKind(int kind) {
+  switch (kind) {
+    case 0:
+      return "sectors that are not there";
+    case 1:
+      return "sectors that are short";
+    case 2:
+      return "tracks that are absent";
+    default:
+      return "tracks with no sector";
+  }
+}
+
+}  // namespace
+
+int RawWriter::List(int track) {
+  if (!image_.HasTrack(track)) return 0;
+  const int listed = image_.GetSectorHeaders(track, sectors_, kMaxListedSectors + 1);
+  return std::min(listed, kMaxListedSectors);
+}
+
+void RawWriter::Copy(int64_t offset, int32_t length) {
+  const int32_t got = length > 0 ? image_.ReadFileBytes(offset, data_, length) : 0;
+  out_.Write(std::string(reinterpret_cast<const char*>(data_), static_cast<size_t>(got)));
+}
+
+void RawWriter::WriteFill(int64_t length) {
+  static const std::string kFill(16384, static_cast<char>(kFillByte));
+  for (; length > 0 && error() == 0; length -= static_cast<int64_t>(kFill.size())) {
+    out_.Write(length >= static_cast<int64_t>(kFill.size())
+                   ? kFill
+                   : kFill.substr(0, static_cast<size_t>(length)));
+  }
+}
+
+void RawWriter::Tell(Fill kind, const std::string& text) {
+  if (++told_[kind] <= kFillsTold) std::fprintf(warnings_, "d88info: warning: %s\n", text.c_str());
+}
+
+int RawWriter::Sector(int, int track, int position, std::string* refusal) {
+  if (!image_.HasTrack(track)) {
+    *refusal = "track " + Number(track) + " is absent";
+    return 1;
+  }
+  // An empty track lists its first header, as --dump shows it.
+  int n = List(track);
+  if (n > 0 && sectors_[0].sectorCount == 0) n = 1;
+  if (position > n) {
+    *refusal = "sector " + Number(position) + ": not on track " + Number(track) + ", which lists " +
+               Number(n) + (n == 1 ? " sector" : " sectors");
+    return 1;
+  }
+  const SectorHeader& s = sectors_[position - 1];
+  Copy(s.dataOffset, s.dataSize);
+  out_.Flush();
+  return error() != 0 ? 1 : 0;
+}
+
+int RawWriter::Track(int, int track, std::string* refusal) {
+  if (!image_.HasTrack(track)) {
+    *refusal = "track " + Number(track) + " is absent";
+    return 1;
+  }
+  // An empty track lists its first header, as --dump shows it.
+  int n = List(track);
+  if (n > 0 && sectors_[0].sectorCount == 0) n = 1;
+  for (int k = 0; k < n && error() == 0; ++k) Copy(sectors_[k].dataOffset, sectors_[k].dataSize);
+  out_.Flush();
+  return error() != 0 ? 1 : 0;
+}
+
+int RawWriter::Disk(const char* path, int64_t fileSize, int disk, std::string* refusal) {
+  ReportOptions options;
+  options.disk = disk;
+  LayoutOnly layout;
+  ScanImage(image_, path, fileSize, options, &layout);
+  const std::string why = "disk " + Number(disk) + " has no uniform layout: ";
+  if (!layout.seen || layout.facts.tracks == 0) {
+    *refusal = why + "no track holds a sector";
+    return 1;
+  }
+  // The layout's records: from the lowest R of the disk, as many as its
+  // most common number of sectors in a track, all of one size code.
+  const int perTrack = layout.facts.sectorsPerTrack;
+  int lowest = 256;
+  int sizeCode = -1;
+  int sizeCodeTrack = -1;
+  int last = -1;
+  bool oddPresent = false;
+  for (int t = 0; t < d88::kMaxTracks; ++t) {
+    if (!image_.HasTrack(t)) continue;
+    last = t;
+    oddPresent = oddPresent || t % 2 == 1;
+    const int n = List(t);
+    if (n == 0 || sectors_[0].sectorCount == 0) continue;
+    for (int k = 0; k < n; ++k) {
+      lowest = std::min<int>(lowest, sectors_[k].record);
+      if (sizeCode < 0) {
+        sizeCode = sectors_[k].sizeCode;
+        sizeCodeTrack = t;
+      } else if (sectors_[k].sizeCode != sizeCode) {
+        *refusal = why + "track " + Number(sizeCodeTrack) + " has sectors of N " +
+                   Number(sizeCode) + ", track " + Number(t) + " of N " +
+                   Number(sectors_[k].sizeCode);
+        return 1;
+      }
+    }
+  }
+  const int64_t sectorSize = d88::NominalDataSize(sizeCode);
+  if (sizeCode > d88::kMaxRealSizeCode) {
+    *refusal = why + "its sectors have size code " + Number(sizeCode);
+    return 1;
+  }
+  const int highest = lowest + perTrack - 1;
+  // Every sector stored must have its place in the image: no record out of
+  // the layout's range, none twice, none longer than its size.
+  for (int t = 0; t <= last; ++t) {
+    const int n = List(t);
+    if (n == 0 || sectors_[0].sectorCount == 0) continue;
+    std::bitset<256> seen;
+    for (int k = 0; k < n; ++k) {
+      const SectorHeader& s = sectors_[k];
+      const std::string place = "track " + Number(t) + " ";
+      if (s.record < lowest || s.record > highest) {
+        *refusal = why + place + "holds R" + Number(s.record) + ", outside the layout's R" +
+                   Number(lowest) + "-" + Number(highest);
+        return 1;
+      }
+      if (seen.test(s.record)) {
+        *refusal = why + place + "holds R" + Number(s.record) + " twice";
+        return 1;
+      }
+      seen.set(s.record);
+      if (s.dataSize > sectorSize) {
+        *refusal = why + place + "R" + Number(s.record) + " holds " + Number(s.dataSize) +
+                   " bytes, more than its " + Number(sectorSize);
+        return 1;
+      }
+    }
+  }
+
+  // One head: every header has H 0 and only even indices are present, so
+  // there is one track per cylinder.
+  const int step = layout.facts.heads == 1 && !oddPresent ? 2 : 1;
+  const int64_t trackSize = perTrack * sectorSize;
+  const std::string trackFill =
+      Number(perTrack) + " x " + Number(sectorSize) + " bytes of 0xE5 stand in for it";
+  for (int t = 0; t <= last && error() == 0; t += step) {
+    const std::string place = "disk " + Number(disk) + ", track " + Number(t);
+    if (!image_.HasTrack(t)) {
+      Tell(kTrackAbsent, place + ": absent: " + trackFill);
+      WriteFill(trackSize);
+      continue;
+    }
+    const int n = List(t);
+    if (n == 0 || sectors_[0].sectorCount == 0) {
+      Tell(kTrackEmpty, place + ": no sector to read: " + trackFill);
+      WriteFill(trackSize);
+      continue;
+    }
+    for (int r = lowest; r <= highest && error() == 0; ++r) {
+      const SectorHeader* s = std::find_if(sectors_, sectors_ + n,
+                                           [&](const SectorHeader& h) { return h.record == r; });
+      if (s == sectors_ + n) {
+        Tell(kSectorMissing, place + ": no sector R" + Number(r) + ": " + Number(sectorSize) +
+                                 " bytes of 0xE5 stand in for it");
+        WriteFill(sectorSize);
+        continue;
+      }
+      const int32_t got = image_.ReadFileBytes(s->dataOffset, data_, s->dataSize);
+      if (got < sectorSize) {
+        Tell(kSectorShort, place + ": sector R" + Number(r) + " holds " + Number(got) + " of " +
+                               Number(sectorSize) + " bytes: 0xE5 fills the rest");
+      }
+      out_.Write(std::string(reinterpret_cast<const char*>(data_), static_cast<size_t>(got)));
+      WriteFill(sectorSize - got);
+    }
+  }
+  out_.Flush();
+  if (error() != 0) return 1;
+  bool filled = false;
+  for (int kind = 0; kind < kFillKinds; ++kind) {
+    filled = filled || told_[kind] > 0;
+    if (told_[kind] > kFillsTold) {
+      std::fprintf(warnings_,
+                   "d88info: warning: disk %d: ... and %lld more %s, filled the same way\n", disk,
+                   static_cast<long long>(told_[kind] - kFillsTold), MoreOfKind(kind));
+    }
+  }
+  return filled ? 2 : 0;
+}
+
+}  // namespace inspector
