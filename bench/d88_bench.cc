@@ -31,7 +31,7 @@ const std::string& ScratchDir() {
 }
 
 std::string WriteImage(const std::string& name, const d88test::DiskSpec& disk) {
-  const std::string path = ScratchDir() + "/" + name;
+  std::string path = ScratchDir() + "/" + name;
   if (!d88test::WriteFile(path, d88test::BuildDisk(disk))) std::abort();
   return path;
 }
@@ -63,6 +63,8 @@ void BM_CutSequence(benchmark::State& state) {
   const int devNull = open("/dev/null", O_WRONLY);
   dup2(devNull, 1);
   IoCount perRun;
+  // The loop's variable is Google Benchmark's way of counting the runs.
+  // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
   for (auto _ : state) {
     // The reading of /proc/self/io is itself one read call.
     const IoCount before = ReadIoCount();
@@ -103,7 +105,9 @@ d88::D88Image* OpenTracks(int sectors) {
 // One run of |run| sectors from track 0, R 1, on tracks of |sectors|.
 void RunSectors(benchmark::State& state, int sectors, int run) {
   d88::D88Image* image = OpenTracks(sectors);
-  std::vector<uint8_t> dest(run * 256);
+  std::vector<uint8_t> dest(static_cast<size_t>(run) * 256);
+  // The loop's variable is Google Benchmark's way of counting the runs.
+  // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
   for (auto _ : state) {
     if (image->ReadSectors(0, 0, 0, 1, 1, dest.data(), run * 256) != run * 256) {
       state.SkipWithError("short run");
@@ -151,6 +155,8 @@ void BM_ReadLastSector(benchmark::State& state) {
   const int sectors = static_cast<int>(state.range(0));
   d88::D88Image* image = OpenTracks(sectors);
   uint8_t dest[256];
+  // The loop's variable is Google Benchmark's way of counting the runs.
+  // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
   for (auto _ : state) {
     if (image->ReadSector(0, 0, 0, sectors, 1, dest, sizeof(dest)) != 256) {
       state.SkipWithError("sector not found");

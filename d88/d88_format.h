@@ -58,6 +58,9 @@ constexpr int kDiskHeaderSize = 688;  // 32 + 164 * 4
 constexpr int kOldTrackCount = 160;
 constexpr int kOldDiskHeaderSize = kTrackTableOffset + 4 * kOldTrackCount;
 
+// Offset of the table entry of track |track| in the disk header.
+constexpr int TrackEntryOffset(int track) { return kTrackTableOffset + 4 * track; }
+
 static_assert(kTrackTableOffset + 4 * kMaxTracks == kDiskHeaderSize,
               "the track table ends the disk header");
 

@@ -49,13 +49,13 @@ bool D88Image::Open(const char* path) {
   return Open(std::fopen(path, "rb"));
 }
 
-bool D88Image::Open(std::FILE* stream, PositionedRead positionedRead) {
+bool D88Image::Open(std::FILE* stream, PositionedRead readWith) {
   if (file != nullptr && file != stream) {
     std::fclose(file);
     diskCount = 0;
   }
   file = stream;
-  readAt = positionedRead;
+  readAt = readWith;
   bufferLength = 0;
   streamPosition = -1;
   afterLongSkip = false;
@@ -100,7 +100,7 @@ bool D88Image::SelectDisk(int32_t index) {
   uint8_t header[kDiskHeaderSize];
   if (!ReadDiskHeader(index, header)) return false;
   for (int i = 0; i < kMaxTracks; ++i) {
-    trackOffsets[i] = ReadLe32(header + kTrackTableOffset + 4 * i);
+    trackOffsets[i] = ReadLe32(header + TrackEntryOffset(i));
   }
   diskOffset = diskOffsets[index];
   mediaType = header[kMediaTypeOffset];
@@ -184,7 +184,7 @@ int32_t D88Image::GetSectorIds(int32_t track, uint8_t* dest, int32_t capacity) {
   if (room <= 0) return 0;
   int32_t count = 0;
   WalkTrack(track, false, [&](const uint8_t* header, int64_t) {
-    std::memcpy(dest + 4 * count, header, 4);  // C, H, R, N
+    std::memcpy(dest + 4 * static_cast<size_t>(count), header, 4);  // C, H, R, N
     return ++count == room;
   });
   return 4 * count;

@@ -94,9 +94,9 @@ class D88Image {
 
   // The same for a stream opened for binary reading, which the reader then
   // owns and closes; false, with the file that was open closed, when
-  // |stream| is null. With |readAt| the reader reads through it, one call a
-  // read, instead of seeking the stream and reading from it.
-  bool Open(std::FILE* stream, PositionedRead readAt = nullptr);
+  // |stream| is null. With |readWith| the reader reads through it, one call
+  // a read, instead of seeking the stream and reading from it.
+  bool Open(std::FILE* stream, PositionedRead readWith = nullptr);
 
   // Closes the file. Always returns true.
   bool Open();

@@ -348,6 +348,7 @@ int main(int argc, char** argv) {
   // The arguments as UTF-8, in an array getopt_long can take.
   std::vector<std::string> args = os::Arguments(argc, argv);
   std::vector<char*> words;
+  words.reserve(args.size() + 1);
   for (std::string& arg : args) words.push_back(&arg[0]);
   words.push_back(nullptr);
   CommandLine line;

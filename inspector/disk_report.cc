@@ -88,8 +88,7 @@ std::string Plural(int64_t count, const char* one, const char* many) {
 
 std::string LayoutNotMediaText(const Warning& w) {
   const char* media = MediaLabel(w.media.media);
-  const std::string head =
-      Format("the layout cannot be of media %s (0x%02x): ", media, w.media.media);
+  std::string head = Format("the layout cannot be of media %s (0x%02x): ", media, w.media.media);
   switch (w.media.rule) {
     case MediaRule::kTrackBytes:
       return head + Format(
@@ -299,7 +298,7 @@ std::string HexDump(int64_t offset, const uint8_t* bytes, int32_t length, bool s
     starred = false;
     char line[80];
     int used =
-        std::snprintf(line, sizeof(line), "%08llx ", static_cast<unsigned long long>(offset + at));
+        std::snprintf(line, sizeof(line), "%08llx ", static_cast<unsigned long long>(offset) + at);
     for (int k = 0; k < 16; ++k) {
       if (k == 8) line[used++] = ' ';
       line[used++] = ' ';
@@ -318,7 +317,7 @@ std::string HexDump(int64_t offset, const uint8_t* bytes, int32_t length, bool s
     text.append(line, static_cast<size_t>(used));
   }
   // The end offset alone closes the dump.
-  if (length > 0) text += Format("%08llx\n", static_cast<unsigned long long>(offset + length));
+  if (length > 0) text += Format("%08llx\n", static_cast<unsigned long long>(offset) + length);
   return text;
 }
 

@@ -74,8 +74,10 @@ void RawWriter::WriteFill(int64_t length) {
   }
 }
 
-void RawWriter::Tell(Fill kind, const std::string& text) {
-  if (++told_[kind] <= kFillsTold) std::fprintf(warnings_, "d88info: warning: %s\n", text.c_str());
+void RawWriter::Tell(Fill kind, const std::string& place, const std::string& what) {
+  if (++told_[kind] <= kFillsTold) {
+    std::fprintf(warnings_, "d88info: warning: %s: %s\n", place.c_str(), what.c_str());
+  }
 }
 
 int RawWriter::Sector(int, int track, int position, std::string* refusal) {
@@ -189,13 +191,13 @@ int RawWriter::Disk(const char* path, int64_t fileSize, int disk, std::string* r
   for (int t = 0; t <= last && error() == 0; t += step) {
     const std::string place = "disk " + Number(disk) + ", track " + Number(t);
     if (!image_.HasTrack(t)) {
-      Tell(kTrackAbsent, place + ": absent: " + trackFill);
+      Tell(kTrackAbsent, place, "absent: " + trackFill);
       WriteFill(trackSize);
       continue;
     }
     const int n = List(t);
     if (n == 0 || sectors_[0].sectorCount == 0) {
-      Tell(kTrackEmpty, place + ": no sector to read: " + trackFill);
+      Tell(kTrackEmpty, place, "no sector to read: " + trackFill);
       WriteFill(trackSize);
       continue;
     }
@@ -203,15 +205,17 @@ int RawWriter::Disk(const char* path, int64_t fileSize, int disk, std::string* r
       const SectorHeader* s = std::find_if(sectors_, sectors_ + n,
                                            [&](const SectorHeader& h) { return h.record == r; });
       if (s == sectors_ + n) {
-        Tell(kSectorMissing, place + ": no sector R" + Number(r) + ": " + Number(sectorSize) +
-                                 " bytes of 0xE5 stand in for it");
+        Tell(kSectorMissing, place,
+             "no sector R" + Number(r) + ": " + Number(sectorSize) +
+                 " bytes of 0xE5 stand in for it");
         WriteFill(sectorSize);
         continue;
       }
       const int32_t got = image_.ReadFileBytes(s->dataOffset, data_, s->dataSize);
       if (got < sectorSize) {
-        Tell(kSectorShort, place + ": sector R" + Number(r) + " holds " + Number(got) + " of " +
-                               Number(sectorSize) + " bytes: 0xE5 fills the rest");
+        Tell(kSectorShort, place,
+             "sector R" + Number(r) + " holds " + Number(got) + " of " + Number(sectorSize) +
+                 " bytes: 0xE5 fills the rest");
       }
       out_.Write(std::string(reinterpret_cast<const char*>(data_), static_cast<size_t>(got)));
       WriteFill(sectorSize - got);

@@ -62,8 +62,9 @@ class RawWriter {
   // ends.
   void Copy(int64_t offset, int32_t length);
   void WriteFill(int64_t length);
-  // Tells of a fill, or counts it past the first few of its kind.
-  void Tell(Fill kind, const std::string& text);
+  // Tells of a fill at |place|, or counts it past the first few of its
+  // kind.
+  void Tell(Fill kind, const std::string& place, const std::string& what);
 
   d88::D88Image& image_;
   CheckedOutput out_;

@@ -131,57 +131,50 @@ struct TrackView {
 // with the warning's fields filled in.
 struct SectorCheck {
   Anomaly kind;
-  bool (*shows)(const TrackView& t, int k, Warning* w);
   bool once;  // a fact of the track, told at its first sector only
+  bool (*shows)(const TrackView& t, int k, Warning* w);
 };
 
 int64_t DataEnd(const SectorHeader& s) { return s.dataOffset + s.dataSize; }
 
 const SectorCheck kSectorChecks[] = {
-    {Anomaly::kCountDiffers,
+    {Anomaly::kCountDiffers, false,
      [](const TrackView& t, int k, Warning* w) {
        w->found = t.s[k].sectorCount;
        w->expected = t.s[0].sectorCount;
        return k > 0 && w->found != w->expected;
-     },
-     false},
-    {Anomaly::kDataSizeNotNominal,
+     }},
+    {Anomaly::kDataSizeNotNominal, false,
      [](const TrackView& t, int k, Warning* w) {
        w->found = t.s[k].dataSize;
        return w->found != d88::NominalDataSize(t.s[k].sizeCode);
-     },
-     false},
-    {Anomaly::kSameIdTwice,
+     }},
+    {Anomaly::kSameIdTwice, false,
      [](const TrackView& t, int k, Warning* w) {
        w->otherSector = t.firstOf[k] + 1;
        return t.firstOf[k] >= 0;
-     },
-     false},
-    {Anomaly::kStatus,
+     }},
+    {Anomaly::kStatus, false,
      [](const TrackView& t, int k, Warning* w) {
        w->found = t.s[k].status;
        return w->found != d88::kStatusNormal;
-     },
-     false},
-    {Anomaly::kDeletedMark,
+     }},
+    {Anomaly::kDeletedMark, false,
      [](const TrackView& t, int k, Warning* w) {
        w->found = t.s[k].deleted;
        return w->found != 0;
-     },
-     false},
-    {Anomaly::kDataPastFile,
+     }},
+    {Anomaly::kDataPastFile, false,
      [](const TrackView& t, int k, Warning* w) {
        w->found = std::max<int64_t>(t.fileSize - t.s[k].dataOffset, 0);
        w->expected = t.s[k].dataSize;
        return DataEnd(t.s[k]) > t.fileSize;
-     },
-     false},
-    {Anomaly::kPastDiskEnd,
+     }},
+    {Anomaly::kPastDiskEnd, true,
      [](const TrackView& t, int k, Warning* w) {
        w->span = {t.diskEnd, DataEnd(t.s[t.n - 1])};
        return DataEnd(t.s[k]) > t.diskEnd && DataEnd(t.s[k]) <= t.fileSize;
-     },
-     true},
+     }},
 };
 
 class Scanner {
@@ -491,7 +484,7 @@ bool CheckNotD88(const uint8_t* header, NotD88Facts* why) {
   // entries hold the first sector header and are not offsets.
   uint32_t smallest = 0;
   for (int t = 0; t < d88::kMaxTracks; ++t) {
-    const uint32_t entry = Stored(d88::ReadLe32(header + d88::kTrackTableOffset + 4 * t));
+    const uint32_t entry = Stored(d88::ReadLe32(header + d88::TrackEntryOffset(t)));
     if (t == d88::kOldTrackCount && smallest == d88::kOldDiskHeaderSize) return false;
     if (entry != 0 && (smallest == 0 || entry < smallest)) smallest = entry;
   }

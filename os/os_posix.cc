@@ -90,6 +90,9 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
+// iconv_open's value for no converter, which its interface defines as a
+// pointer made from -1.
+// NOLINTNEXTLINE(performance-no-int-to-ptr)
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
 // The Shift_JIS to UTF-8 converter, opened on first use and closed at exit.

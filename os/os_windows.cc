@@ -40,7 +40,9 @@ std::string Narrow(const wchar_t* text, int length = -1) {
   return narrow;
 }
 
+// The C runtime gives a stream's HANDLE as an integer.
 HANDLE HandleOf(std::FILE* stream) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
 }
 

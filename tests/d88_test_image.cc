@@ -113,7 +113,7 @@ bool WriteSpreadChainImage(const std::string& path, int fillers) {
   std::vector<uint8_t> sectors = BuildDisk(disk);
   std::vector<uint8_t> header(sectors.begin(), sectors.begin() + kDiskHeaderSize);
   sectors.erase(sectors.begin(), sectors.begin() + kDiskHeaderSize);
-  for (int t = 0; t < 160; ++t) PutLe32(&header, d88::kTrackTableOffset + 4 * t, kDiskHeaderSize);
+  for (int t = 0; t < 160; ++t) PutLe32(&header, d88::TrackEntryOffset(t), kDiskHeaderSize);
   PutLe32(&header, d88::kDiskSizeOffset, 0x7FFFFFFF);
   // No count ends a walk ahead of the last sector.
   for (size_t at = 0; at < sectors.size(); at += kSectorHeaderSize + 256) {
@@ -156,7 +156,7 @@ std::vector<uint8_t> BuildDisk(const DiskSpec& disk) {
   bytes[d88::kMediaTypeOffset] = disk.mediaType;
 
   for (const TrackSpec& track : disk.tracks) {
-    PutLe32(&bytes, d88::kTrackTableOffset + 4 * track.index, static_cast<uint32_t>(bytes.size()));
+    PutLe32(&bytes, d88::TrackEntryOffset(track.index), static_cast<uint32_t>(bytes.size()));
     const int count = static_cast<int>(track.sectors.size());
     for (const SectorSpec& sector : track.sectors) {
       const std::vector<uint8_t> data =
@@ -179,7 +179,7 @@ std::vector<uint8_t> BuildDisk(const DiskSpec& disk) {
     }
   }
   for (const auto& [index, entry] : disk.trackEntries) {
-    PutLe32(&bytes, d88::kTrackTableOffset + 4 * index, static_cast<uint32_t>(entry));
+    PutLe32(&bytes, d88::TrackEntryOffset(index), static_cast<uint32_t>(entry));
   }
   PutLe32(&bytes, d88::kDiskSizeOffset,
           static_cast<uint32_t>(disk.sizeField < 0 ? bytes.size() : disk.sizeField));

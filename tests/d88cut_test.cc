@@ -63,7 +63,7 @@ RunResult RunD88cut(const std::vector<std::string>& args, const TempDir& cwd) {
 }
 
 std::string WriteImage(const TempDir& dir, const std::vector<uint8_t>& bytes) {
-  const std::string path = dir.File("disk.d88");
+  std::string path = dir.File("disk.d88");
   EXPECT_TRUE(d88test::WriteFile(path, bytes));
   return path;
 }

@@ -665,7 +665,8 @@ TEST_F(D88infoTest, TellsD88FilesFromRawSectorDumps) {
     for (size_t length : {whole.size(), size_t{688}, size_t{695}, size_t{703}, size_t{4000}}) {
       if (length > whole.size()) continue;
       SCOPED_TRACE(std::to_string(whole.size()) + " bytes cut to " + std::to_string(length));
-      const RunResult run = Run(std::vector<uint8_t>(whole.begin(), whole.begin() + length), {});
+      const RunResult run = Run(
+          std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(length)), {});
       EXPECT_EQ(run.status, 0);
       EXPECT_NE(run.out.find("\ndisk 0: offset 0x00000000, size "), std::string::npos)
           << run.out.substr(0, 500);
@@ -687,8 +688,8 @@ TEST(D88infoRealImagesTest, ShowsTheirDisksAndTheirFaults) {
   };
   const Case cases[] = {
       {"HuBASIC_Format_2D.d88",
-       {"disk 0: offset 0x00000000, size 348848, media 2D (0x00), protect no, name "
-        "\"by_github_ORYZAP\"\n",
+       {("disk 0: offset 0x00000000, size 348848, media 2D (0x00), protect no, name "
+         "\"by_github_ORYZAP\"\n"),
         "warning: disk 0: the name field has no NUL: its 17th byte is 0x41",
         "disk 0: 80 tracks present\n", "  track  79 at 0x000541b0: 16 sectors, C39 H1 R1-16 N1\n",
         "disk 0: layout: 40 cylinders x 2 heads, 16 x 256-byte sectors, double density\n"},
@@ -699,11 +700,11 @@ TEST(D88infoRealImagesTest, ShowsTheirDisksAndTheirFaults) {
        0},
       {"Legacy89DiskKit_test_truncated.d88",
        {"disk.d88: 344768 bytes, 1 disk\n", "name \"TEST DISK\"\n", "disk 0: 80 tracks present\n",
-        "  track  79 at 0x000541b0: 1 sector, C39 H1 R1 N1\n"
-        "warning: disk 0, track 79, sector 2: the file ends inside the track: 1 of 16 "
-        "sectors are there\n",
-        "disk 0: layout: 40 cylinders x 2 heads, 16 x 256-byte sectors on 79 of 80 tracks, "
-        "double density\n"},
+        ("  track  79 at 0x000541b0: 1 sector, C39 H1 R1 N1\n"
+         "warning: disk 0, track 79, sector 2: the file ends inside the track: 1 of 16 "
+         "sectors are there\n"),
+        ("disk 0: layout: 40 cylinders x 2 heads, 16 x 256-byte sectors on 79 of 80 tracks, "
+         "double density\n")},
        1},
   };
   for (const Case& c : cases) {

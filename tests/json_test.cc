@@ -224,7 +224,7 @@ class JsonContractTest : public JsonTest {
     const std::vector<uint8_t> bytes = d88test::ReadFile(D88_README);
     readme.assign(bytes.begin(), bytes.end());
     ASSERT_FALSE(readme.empty()) << D88_README;
-    const size_t section = readme.find("### The JSON report");
+    const size_t section = readme.find("## The JSON report");
     ASSERT_NE(section, std::string::npos);
     readme = readme.substr(section);
     const size_t start = readme.find("```json\n");
@@ -338,6 +338,7 @@ TEST_F(JsonContractTest, ExampleIsWhatTheExampleDiskGives) {
 
 TEST_F(JsonContractTest, KindsAreTheScansKinds) {
   std::vector<std::string> named;
+  named.reserve(inspector::kAnomalyKinds);
   for (int k = 0; k < inspector::kAnomalyKinds; ++k) {
     named.push_back(inspector::KindName(static_cast<inspector::Anomaly>(k)));
   }

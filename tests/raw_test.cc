@@ -251,9 +251,7 @@ TEST_F(RawTest, RealImagesAsRawImages) {
       for (int r = 0; r < 16; ++r) {
         const size_t at = entry + r * 272 + 16;
         const std::string stored =
-            at + 256 <= bytes.size()
-                ? Bytes(std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + 256))
-                : Fill(256);
+            at + 256 <= bytes.size() ? Bytes(bytes).substr(at, 256) : Fill(256);
         ASSERT_TRUE(run.out.compare((t * 16 + r) * 256, 256, stored) == 0) << t << " R" << r + 1;
       }
     }

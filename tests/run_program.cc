@@ -20,6 +20,7 @@ namespace {
 // |argv| as execv takes it, pointing into the strings.
 std::vector<char*> ArgPointers(const std::vector<std::string>& argv) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   return args;
