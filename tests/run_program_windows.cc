@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include "tests/run_program.h"
@@ -102,6 +103,7 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cw
   CloseHandle(errWrite);
   CloseHandle(nothing);
   if (!started) {
+    result.err = "CreateProcessW failed: error " + std::to_string(GetLastError());
     if (outRead != nullptr) CloseHandle(outRead);
     CloseHandle(errRead);
     return result;
@@ -114,7 +116,11 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cw
   if (out.joinable()) out.join();
   err.join();
   DWORD code = 0;
-  if (GetExitCodeProcess(process.hProcess, &code)) result.status = static_cast<int>(code);
+  if (GetExitCodeProcess(process.hProcess, &code)) {
+    result.status = static_cast<int>(code);
+  } else {
+    result.err += "GetExitCodeProcess failed: error " + std::to_string(GetLastError());
+  }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return result;
