@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstring>
 
 #include "os/os.h"
+#include "os/os_common.h"
 
 namespace os {
 
@@ -39,35 +39,14 @@ bool IsImage(const struct stat& info) {
   return g_imageKnown && info.st_dev == g_image.st_dev && info.st_ino == g_image.st_ino;
 }
 
-// Six random letters and digits for a temporary name, from the clock, a
-// counter and an address, so that no system call is needed; a name that
-// is taken is tried again with others.
-void RandomPart(char* out) {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  static uint64_t state = 0;
-  if (state == 0) {
-    state = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-            reinterpret_cast<uintptr_t>(&state);
-  }
-  state = state * 6364136223846793005u + 1442695040888963407u;
-  uint64_t bits = state >> 16;
-  for (int i = 0; i < 6; ++i, bits /= 62) out[i] = kLetters[bits % 62];
-}
-
 // Creates ".NAME." and a random part exclusively, with the permissions a
 // new file gets (0666 less the umask). False with errno set.
 bool CreateTemporary(const char* name, OutputFile* file) {
-  const size_t length = std::strlen(name);
-  if (length + 9 > sizeof(file->temporary)) {
-    errno = ENAMETOOLONG;
-    return false;
-  }
-  file->temporary[0] = '.';
-  std::memcpy(file->temporary + 1, name, length);
-  file->temporary[length + 1] = '.';
-  file->temporary[length + 8] = '\0';
   for (int attempt = 0; attempt < 100; ++attempt) {
-    RandomPart(file->temporary + length + 2);
+    if (!NameTemporary(name, file)) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
     const int fd = open(file->temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       file->handle = fd;

@@ -10,10 +10,10 @@
 #include <shellapi.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include "os/os.h"
+#include "os/os_common.h"
 
 // windows.h names a function of its own ReplaceFile.
 #undef ReplaceFile
@@ -94,20 +94,6 @@ BOOL WINAPI RemoveTemporary(DWORD event) {
     if (g_inFlightSet != 0) DeleteFileW(g_inFlight);
   }
   return FALSE;  // the default handler ends the process
-}
-
-// Six random letters and digits for a temporary name, from the clock, a
-// counter and an address; a name that is taken is tried again with others.
-void RandomPart(char* out) {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  static uint64_t state = 0;
-  if (state == 0) {
-    state = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-            reinterpret_cast<uintptr_t>(&state) ^ GetCurrentProcessId();
-  }
-  state = state * 6364136223846793005u + 1442695040888963407u;
-  uint64_t bits = state >> 16;
-  for (int i = 0; i < 6; ++i, bits /= 62) out[i] = kLetters[bits % 62];
 }
 
 // The C runtime takes a write to a pipe whose reader has gone for an
@@ -246,19 +232,13 @@ const char* RefusalToReplace(const char* name) {
 
 bool ReplaceFile(const char* name, const uint8_t* data, size_t size, OutputFile* file,
                  std::string* reason) {
-  const size_t length = std::strlen(name);
-  if (length + 9 > sizeof(file->temporary)) {
-    *reason = SystemWords(ERROR_FILENAME_EXCED_RANGE);
-    return false;
-  }
-  file->temporary[0] = '.';
-  std::memcpy(file->temporary + 1, name, length);
-  file->temporary[length + 1] = '.';
-  file->temporary[length + 8] = '\0';
   HANDLE handle = INVALID_HANDLE_VALUE;
   std::wstring temporary;
   for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-    RandomPart(file->temporary + length + 2);
+    if (!NameTemporary(name, file)) {
+      *reason = SystemWords(ERROR_FILENAME_EXCED_RANGE);
+      return false;
+    }
     temporary = Widen(file->temporary);
     if (temporary.size() >= MAX_PATH) break;
     std::memcpy(g_inFlight, temporary.c_str(), (temporary.size() + 1) * sizeof(wchar_t));
