@@ -216,8 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::unique_ptr<inspector::RawWriter> raw(
         new inspector::RawWriter(image, nowhere, nowhere));
     std::string refusal;
-    raw->Track(chosen, options.track, &refusal);
-    raw->Sector(chosen, options.track, Pick(data, size, 14) % 20 + 1, &refusal);
+    raw->Track(options.track, &refusal);
+    raw->Sector(options.track, Pick(data, size, 14) % 20 + 1, &refusal);
     if (raw->error() != 0) std::abort();
 #ifdef D88_HAVE_JSON
     // Every string of the document must be UTF-8, or the JSON library

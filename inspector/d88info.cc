@@ -282,9 +282,9 @@ int Raw(d88::D88Image& image, const CommandLine& line, int64_t size) {
   if (line.report.track < 0) {
     status = raw->Disk(line.path, size, disk, &refusal);
   } else if (line.report.sector > 0) {
-    status = raw->Sector(disk, line.report.track, line.report.sector, &refusal);
+    status = raw->Sector(line.report.track, line.report.sector, &refusal);
   } else {
-    status = raw->Track(disk, line.report.track, &refusal);
+    status = raw->Track(line.report.track, &refusal);
   }
   if (raw->error() != 0) return WriteError(raw->error());
   if (!refusal.empty()) return Fail(line.path, refusal.c_str());

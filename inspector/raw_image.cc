@@ -57,8 +57,12 @@ const char* MoreOfKind(int kind) {
 int RawWriter::List(int track) {
   if (!image_.HasTrack(track)) return 0;
   const int listed = image_.GetSectorHeaders(track, sectors_, kMaxListedSectors + 1);
-  return std::min(listed, kMaxListedSectors);
+  const int n = std::min(listed, kMaxListedSectors);
+  // An empty track lists its first header, as --dump shows it.
+  return n > 0 && sectors_[0].sectorCount == 0 ? 1 : n;
 }
+
+bool RawWriter::Empty(int n) const { return n == 0 || sectors_[0].sectorCount == 0; }
 
 void RawWriter::Copy(int64_t offset, int32_t length) {
   const int32_t got = length > 0 ? image_.ReadFileBytes(offset, data_, length) : 0;
@@ -80,33 +84,28 @@ void RawWriter::Tell(Fill kind, const std::string& place, const std::string& wha
   }
 }
 
-int RawWriter::Sector(int, int track, int position, std::string* refusal) {
+int RawWriter::Sector(int track, int position, std::string* refusal) {
+  const int n = List(track);
   if (!image_.HasTrack(track)) {
     *refusal = "track " + Number(track) + " is absent";
     return 1;
   }
-  // An empty track lists its first header, as --dump shows it.
-  int n = List(track);
-  if (n > 0 && sectors_[0].sectorCount == 0) n = 1;
   if (position > n) {
     *refusal = "sector " + Number(position) + ": not on track " + Number(track) + ", which lists " +
                Number(n) + (n == 1 ? " sector" : " sectors");
     return 1;
   }
-  const SectorHeader& s = sectors_[position - 1];
-  Copy(s.dataOffset, s.dataSize);
+  Copy(sectors_[position - 1].dataOffset, sectors_[position - 1].dataSize);
   out_.Flush();
   return error() != 0 ? 1 : 0;
 }
 
-int RawWriter::Track(int, int track, std::string* refusal) {
+int RawWriter::Track(int track, std::string* refusal) {
+  const int n = List(track);
   if (!image_.HasTrack(track)) {
     *refusal = "track " + Number(track) + " is absent";
     return 1;
   }
-  // An empty track lists its first header, as --dump shows it.
-  int n = List(track);
-  if (n > 0 && sectors_[0].sectorCount == 0) n = 1;
   for (int k = 0; k < n && error() == 0; ++k) Copy(sectors_[k].dataOffset, sectors_[k].dataSize);
   out_.Flush();
   return error() != 0 ? 1 : 0;
@@ -123,50 +122,35 @@ int RawWriter::Disk(const char* path, int64_t fileSize, int disk, std::string* r
     return 1;
   }
   // The layout's records: from the lowest R of the disk, as many as its
-  // most common number of sectors in a track, all of one size code.
+  // most common number of sectors in a track, all of one size code. Every
+  // sector stored must have its place in the image: none of another size
+  // code, none twice, none longer than its size, no record past the range
+  // (which needs the lowest R of the whole disk, so each track's highest is
+  // kept for the end).
   const int perTrack = layout.facts.sectorsPerTrack;
   int lowest = 256;
   int sizeCode = -1;
   int sizeCodeTrack = -1;
   int last = -1;
   bool oddPresent = false;
+  int highestOf[d88::kMaxTracks];
   for (int t = 0; t < d88::kMaxTracks; ++t) {
+    highestOf[t] = -1;
     if (!image_.HasTrack(t)) continue;
     last = t;
     oddPresent = oddPresent || t % 2 == 1;
     const int n = List(t);
-    if (n == 0 || sectors_[0].sectorCount == 0) continue;
-    for (int k = 0; k < n; ++k) {
-      lowest = std::min<int>(lowest, sectors_[k].record);
-      if (sizeCode < 0) {
-        sizeCode = sectors_[k].sizeCode;
-        sizeCodeTrack = t;
-      } else if (sectors_[k].sizeCode != sizeCode) {
-        *refusal = why + "track " + Number(sizeCodeTrack) + " has sectors of N " +
-                   Number(sizeCode) + ", track " + Number(t) + " of N " +
-                   Number(sectors_[k].sizeCode);
-        return 1;
-      }
-    }
-  }
-  const int64_t sectorSize = d88::NominalDataSize(sizeCode);
-  if (sizeCode > d88::kMaxRealSizeCode) {
-    *refusal = why + "its sectors have size code " + Number(sizeCode);
-    return 1;
-  }
-  const int highest = lowest + perTrack - 1;
-  // Every sector stored must have its place in the image: no record out of
-  // the layout's range, none twice, none longer than its size.
-  for (int t = 0; t <= last; ++t) {
-    const int n = List(t);
-    if (n == 0 || sectors_[0].sectorCount == 0) continue;
+    if (Empty(n)) continue;
     std::bitset<256> seen;
     for (int k = 0; k < n; ++k) {
       const SectorHeader& s = sectors_[k];
       const std::string place = "track " + Number(t) + " ";
-      if (s.record < lowest || s.record > highest) {
-        *refusal = why + place + "holds R" + Number(s.record) + ", outside the layout's R" +
-                   Number(lowest) + "-" + Number(highest);
+      if (sizeCode < 0) {
+        sizeCode = s.sizeCode;
+        sizeCodeTrack = t;
+      } else if (s.sizeCode != sizeCode) {
+        *refusal = why + "track " + Number(sizeCodeTrack) + " has sectors of N " +
+                   Number(sizeCode) + ", " + place + "of N " + Number(s.sizeCode);
         return 1;
       }
       if (seen.test(s.record)) {
@@ -174,11 +158,26 @@ int RawWriter::Disk(const char* path, int64_t fileSize, int disk, std::string* r
         return 1;
       }
       seen.set(s.record);
-      if (s.dataSize > sectorSize) {
+      if (s.dataSize > d88::NominalDataSize(s.sizeCode)) {
         *refusal = why + place + "R" + Number(s.record) + " holds " + Number(s.dataSize) +
-                   " bytes, more than its " + Number(sectorSize);
+                   " bytes, more than its " + Number(d88::NominalDataSize(s.sizeCode));
         return 1;
       }
+      lowest = std::min<int>(lowest, s.record);
+      highestOf[t] = std::max<int>(highestOf[t], s.record);
+    }
+  }
+  if (sizeCode > d88::kMaxRealSizeCode) {
+    *refusal = why + "its sectors have size code " + Number(sizeCode);
+    return 1;
+  }
+  const int64_t sectorSize = d88::NominalDataSize(sizeCode);
+  const int highest = lowest + perTrack - 1;
+  for (int t = 0; t <= last; ++t) {
+    if (highestOf[t] > highest) {
+      *refusal = why + "track " + Number(t) + " holds R" + Number(highestOf[t]) +
+                 ", outside the layout's R" + Number(lowest) + "-" + Number(highest);
+      return 1;
     }
   }
 
@@ -196,7 +195,7 @@ int RawWriter::Disk(const char* path, int64_t fileSize, int disk, std::string* r
       continue;
     }
     const int n = List(t);
-    if (n == 0 || sectors_[0].sectorCount == 0) {
+    if (Empty(n)) {
       Tell(kTrackEmpty, place, "no sector to read: " + trackFill);
       WriteFill(trackSize);
       continue;

@@ -34,13 +34,14 @@ class RawWriter {
   // written, with the reason in |*refusal| (empty after a write error,
   // which error() gives).
 
-  // The data of the sector at |position| (from 1) of |track| of disk
-  // |disk|, as the file holds them: short where the file ends inside them.
-  int Sector(int disk, int track, int position, std::string* refusal);
+  // The data of the sector at |position| (from 1) of |track| of the
+  // selected disk, as the file holds them: short where the file ends inside
+  // them.
+  int Sector(int track, int position, std::string* refusal);
 
   // The data of the listed sectors of |track|, one after another in stored
   // order.
-  int Track(int disk, int track, std::string* refusal);
+  int Track(int track, std::string* refusal);
 
   // Disk |disk| as a raw sector image: tracks from index 0 to the last
   // present one (even ones only when the disk has one head), in each the
@@ -56,8 +57,11 @@ class RawWriter {
   // The kinds of what is filled in.
   enum Fill { kSectorMissing, kSectorShort, kTrackAbsent, kTrackEmpty, kFillKinds };
 
-  // Lists the headers of |track| into sectors_; their number, 0 for none.
+  // Lists the headers of |track| into sectors_ and gives their number: 0
+  // for an absent track, 1 for an empty one (its first header alone).
   int List(int track);
+  // Whether a listing of |n| headers holds no sector to read.
+  bool Empty(int n) const;
   // Writes the data at |offset|, |length| bytes or fewer where the file
   // ends.
   void Copy(int64_t offset, int32_t length);
