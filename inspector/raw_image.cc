@@ -142,15 +142,17 @@ int RawWriter::Disk(const char* path, int64_t fileSize, int disk, std::string* r
     const int n = List(t);
     if (Empty(n)) continue;
     std::bitset<256> seen;
+    const std::string place = "track " + Number(t) + " ";
     for (int k = 0; k < n; ++k) {
       const SectorHeader& s = sectors_[k];
-      const std::string place = "track " + Number(t) + " ";
       if (sizeCode < 0) {
         sizeCode = s.sizeCode;
         sizeCodeTrack = t;
       } else if (s.sizeCode != sizeCode) {
-        *refusal = why + "track " + Number(sizeCodeTrack) + " has sectors of N " +
-                   Number(sizeCode) + ", " + place + "of N " + Number(s.sizeCode);
+        *refusal = why;
+        refusal->append("track ").append(Number(sizeCodeTrack)).append(" has sectors of N ");
+        refusal->append(Number(sizeCode)).append(", ").append(place).append("of N ");
+        refusal->append(Number(s.sizeCode));
         return 1;
       }
       if (seen.test(s.record)) {
