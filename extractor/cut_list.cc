@@ -135,7 +135,7 @@ std::string StopReason(const d88::RunStop& stop) {
 // result of such a cut.
 bool ReportWriteFailure(const char* name, const char* reason) {
   FlushProgress();
-  std::fprintf(stderr, "%s: cannot write file: %s\n", name, reason);
+  os::Message("%s: cannot write file: %s\n", name, reason);
   return false;
 }
 
@@ -157,8 +157,8 @@ bool CutFile(const char* name, int32_t track, int32_t cylinder, int32_t head, in
   if (usable < length) {
     const std::string reason = StopReason(stop);
     FlushProgress();
-    std::fprintf(stderr, "%s: only %d of %d bytes could be read%s%s\n", name, usable, length,
-                 reason.empty() ? "" : ": ", reason.c_str());
+    os::Message("%s: only %d of %d bytes could be read%s%s\n", name, usable, length,
+                reason.empty() ? "" : ": ", reason.c_str());
   }
   // A run that read nothing leaves a file of that name as it was.
   if (usable == 0) return false;

@@ -2,7 +2,8 @@
 // of a D88 image into the current directory.
 //
 // Exit status: 0 when every file was cut whole and every line written; 1 on
-// a usage error, a file that cannot be opened or one that holds no disk; 2
+// a usage error, a file that cannot be opened, one that cannot be read by
+// position (a FIFO, socket, pipe or device) or one that holds no disk; 2
 // when the cuts ran but at least one came up short or could not be written,
 // or the progress lines could not be written.
 
@@ -27,6 +28,12 @@ const char kOpenFailureUtf8[] =
     "\xE3\x83\xBC\xE3\x83\x97\xE3\x83\xB3\xE3\x81\xA7\xE3\x81\x8D\xE3\x81\xBE"
     "\xE3\x81\x9B\xE3\x82\x93.\n";
 
+// The image is read by position, which a FIFO, socket, pipe or device
+// cannot be. A directory gets no disk image from its reads, as always.
+bool ReadableByPosition(const os::FileStatus& status) {
+  return !status.exists || status.regular || status.directory;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,7 +48,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   const char* path = args[1].c_str();
-  std::FILE* image = os::OpenForReading(path);
+  // Looked at before the open, so that no device is opened at all, and on
+  // the open file, in case the name came to stand for another meanwhile.
+  const bool byName = ReadableByPosition(os::Examine(path));
+  std::FILE* image = byName ? os::OpenForReading(path) : nullptr;
+  if (!byName || !ReadableByPosition(os::ExamineOpen(image))) {
+    if (image != nullptr) std::fclose(image);
+    os::Message("%s: not a regular file: it cannot be read by position\n",
+                os::EscapeName(path).c_str());
+    return 1;
+  }
   if (!g_image.Open(image, os::ReadAt)) {
     if (os::ShowsUnicode(stderr)) {
       os::WriteText(stderr, kOpenFailureUtf8, std::strlen(kOpenFailureUtf8));
@@ -52,14 +68,14 @@ int main(int argc, char** argv) {
   }
   os::NoteImageFile(image);
   if (!g_image.SelectDisk(0)) {
-    std::fprintf(stderr, "%s: no disk image found\n", path);
+    os::Message("%s: no disk image found\n", os::EscapeName(path).c_str());
     return 1;
   }
   const bool complete = RunCutSequence();
   const int progressError = FinishProgress();
   if (progressError != 0) {
-    std::fprintf(stderr, "d88cut: cannot write the progress lines: %s\n",
-                 os::ErrorText(progressError).c_str());
+    os::Message("d88cut: cannot write the progress lines: %s\n",
+                os::ErrorText(progressError).c_str());
     return 2;
   }
   return complete ? 0 : 2;

@@ -102,10 +102,12 @@ struct CommandLine {
   const char* path = nullptr;
 };
 
+// A word of the command line as a message shows it, quoted.
+std::string Quoted(const char* word) { return "'" + os::EscapeName(word) + "'"; }
+
 // A wrong command line: the message, then where to find help.
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "d88info: %s\nTry 'd88info --help' for more information.\n",
-               message.c_str());
+  os::Message("d88info: %s\nTry 'd88info --help' for more information.\n", message.c_str());
   return 1;
 }
 
@@ -124,8 +126,8 @@ std::string LongOptionFault(const char* word) {
     }
     if (std::strncmp(o->name, name.c_str(), name.size()) == 0) matches.push_back(o);
   }
-  const std::string shown = "'--" + name + "'";
-  if (matches.empty()) return "unrecognized option '" + text + "'";
+  const std::string shown = Quoted(("--" + name).c_str());
+  if (matches.empty()) return "unrecognized option " + Quoted(word);
   if (matches.size() > 1) {
     std::string message = "option " + shown + " is ambiguous; possibilities:";
     for (const option* o : matches) message += std::string(" '--") + o->name + "'";
@@ -147,7 +149,8 @@ int OptionError(int code, char** argv) {
   const char* word = argv[optind - 1];
   const bool shortOption = optopt > 0 && optopt < 256 && !IsShortOption(optopt);
   if (code == '?' && shortOption) {
-    return UsageError(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
+    const char letter[] = {static_cast<char>(optopt), '\0'};
+    return UsageError(std::string("invalid option -- ") + Quoted(letter));
   }
   if (std::strncmp(word, "--", 2) == 0) return UsageError(LongOptionFault(word));
   return UsageError(std::string("option requires an argument -- '") + static_cast<char>(optopt) +
@@ -182,15 +185,15 @@ int ParseCommandLine(int argc, char** argv, CommandLine* line) {
         return -1;
       case 'd':
         if (!ParseIndex(optarg, d88::kMaxDisks, &report.disk)) {
-          return UsageError(std::string("--disk takes a disk number from 0 to 63, not '") + optarg +
-                            "'");
+          return UsageError(std::string("--disk takes a disk number from 0 to 63, not ") +
+                            Quoted(optarg));
         }
         line->diskText = optarg;
         break;
       case 't':
         if (!ParseIndex(optarg, d88::kMaxTracks, &report.track)) {
-          return UsageError(std::string("--track takes a track index from 0 to 163, not '") +
-                            optarg + "'");
+          return UsageError(std::string("--track takes a track index from 0 to 163, not ") +
+                            Quoted(optarg));
         }
         break;
       case kDump:
@@ -209,8 +212,8 @@ int ParseCommandLine(int argc, char** argv, CommandLine* line) {
       case kSector:
         if (!ParseIndex(optarg, inspector::kMaxListedSectors + 1, &report.sector) ||
             report.sector == 0) {
-          return UsageError(std::string("--sector takes a sector position from 1 to 1024, not '") +
-                            optarg + "'");
+          return UsageError(std::string("--sector takes a sector position from 1 to 1024, not ") +
+                            Quoted(optarg));
         }
         report.dump = true;
         break;
@@ -223,8 +226,8 @@ int ParseCommandLine(int argc, char** argv, CommandLine* line) {
   }
   if (optind >= argc) return UsageError("no image given");
   if (optind + 1 < argc) {
-    return UsageError(std::string("one image at a time: '") + argv[optind + 1] +
-                      "' is one too many");
+    return UsageError(std::string("one image at a time: ") + Quoted(argv[optind + 1]) +
+                      " is one too many");
   }
   line->path = argv[optind];
   if (report.dump && report.track < 0) return UsageError("--dump and --sector need --track");
@@ -237,15 +240,18 @@ int ParseCommandLine(int argc, char** argv, CommandLine* line) {
 }
 
 int Fail(const char* path, const char* reason) {
-  std::fprintf(stderr, "d88info: %s: %s\n", path, reason);
+  os::Message("d88info: %s: %s\n", os::EscapeName(path).c_str(), reason);
   return 1;
 }
 
 // Output that cannot be written is an error, whatever was being shown.
 int WriteError(int error) {
-  std::fprintf(stderr, "d88info: write error: %s\n", os::ErrorText(error).c_str());
+  os::Message("d88info: write error: %s\n", os::ErrorText(error).c_str());
   return 1;
 }
+
+// A FIFO, socket, pipe or device: the image is read by position.
+const char kNotByPosition[] = "not a regular file: it cannot be read by position";
 
 // Writes |text| to standard output and flushes it; 0 or the write error's
 // status.
@@ -302,34 +308,43 @@ int Run(const CommandLine& line) {
   }
 #ifndef D88_HAVE_JSON
   if (line.json) {
-    std::fprintf(stderr,
-                 "d88info: --json is not available: this d88info was built without a JSON "
-                 "library\n");
+    os::Message(
+        "d88info: --json is not available: this d88info was built without a JSON library\n");
     return 1;
   }
 #endif
   if (line.raw && os::IsTerminal(stdout)) {
-    std::fprintf(stderr, "d88info: --raw writes binary data: redirect it to a file\n");
+    os::Message("d88info: --raw writes binary data: redirect it to a file\n");
     return 1;
   }
   const char* path = line.path;
   const os::FileStatus status = os::Examine(path);
   if (!status.exists) return Fail(path, os::ErrorText(status.error).c_str());
-  if (!status.regular) return Fail(path, "not a regular file");
-  d88::D88Image image;
+  if (status.directory) return Fail(path, "not a regular file");
+  if (!status.regular) return Fail(path, kNotByPosition);
+  // The open does not wait, and the open file is looked at again, in case
+  // the name came to stand for a FIFO or device meanwhile.
   errno = 0;
-  if (!image.Open(os::OpenForReading(path), os::ReadAt)) {
-    return Fail(path, errno != 0 ? os::ErrorText(errno).c_str() : "cannot be opened");
+  std::FILE* file = os::OpenForReading(path);
+  const int openError = errno;
+  const os::FileStatus opened = os::ExamineOpen(file);
+  if (file != nullptr && !opened.regular) {
+    std::fclose(file);
+    return Fail(path, opened.directory ? "not a regular file" : kNotByPosition);
+  }
+  d88::D88Image image;
+  if (!image.Open(file, os::ReadAt)) {
+    return Fail(path, openError != 0 ? os::ErrorText(openError).c_str() : "cannot be opened");
   }
   if (image.GetDiskCount() == 0) {
     return Fail(path, "no disk image found: the file is shorter than a disk header");
   }
   if (line.report.disk >= image.GetDiskCount()) {
-    std::fprintf(stderr, "d88info: %s: no disk %s: the file holds %d disk%s\n", path, line.diskText,
-                 image.GetDiskCount(), image.GetDiskCount() == 1 ? "" : "s");
+    os::Message("d88info: %s: no disk %s: the file holds %d disk%s\n", os::EscapeName(path).c_str(),
+                line.diskText, image.GetDiskCount(), image.GetDiskCount() == 1 ? "" : "s");
     return 1;
   }
-  const int64_t size = status.size;
+  const int64_t size = opened.size;
   if (line.raw) return Raw(image, line, size);
 #ifdef D88_HAVE_JSON
   if (line.json) {
@@ -359,8 +374,9 @@ int main(int argc, char** argv) {
   try {
     return Run(line);
   } catch (const std::exception& fault) {
-    std::fprintf(stderr, "d88info: %s: the report failed: %s\n",
-                 line.path != nullptr ? line.path : "-", fault.what());
+    os::Message("d88info: %s: the report failed: %s\n",
+                os::EscapeName(line.path != nullptr ? line.path : "-").c_str(),
+                os::EscapeName(fault.what()).c_str());
     return 1;
   }
 }

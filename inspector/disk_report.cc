@@ -42,40 +42,6 @@ std::string Format(const char* format, ...) {
 // maps some of them on some systems.
 bool ShiftJisSingle(uint8_t byte) { return byte != 0x80 && byte != 0xA0 && byte < 0xFD; }
 
-// The length of the well-formed UTF-8 character at |bytes| (shortest form,
-// no surrogate, at most U+10FFFF) that is not a control character; 0 when
-// there is none. The bytes end in a NUL.
-size_t Utf8SequenceLength(const uint8_t* bytes) {
-  const uint8_t lead = bytes[0];
-  if (lead >= 0x20 && lead < 0x7F) return 1;
-  size_t length = 0;
-  uint32_t low = 0;  // the smallest code point of that length
-  uint32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    low = 0x80;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    low = 0x800;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    low = 0x10000;
-    code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  for (size_t k = 1; k < length; ++k) {
-    if ((bytes[k] & 0xC0) != 0x80) return 0;  // the NUL ends here too
-    code = code << 6 | (bytes[k] & 0x3F);
-  }
-  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-  const bool control = code >= 0x80 && code < 0xA0;
-  if (code < low || code > 0x10FFFF || surrogate || control) return 0;
-  return length;
-}
-
 // The nominal data length of size code N, as a number where it is small.
 std::string NominalSize(int sizeCode) {
   if (sizeCode > d88::kMaxSizeCode) return "128 << " + std::to_string(sizeCode);
@@ -218,21 +184,7 @@ std::string ShowName(const uint8_t* bytes, size_t length) {
   return shown;
 }
 
-std::string ShowPath(const char* path) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(path);
-  std::string shown;
-  for (size_t i = 0; bytes[i] != 0;) {
-    const size_t length = Utf8SequenceLength(bytes + i);
-    if (length == 0) {
-      shown += Format("\\x%02X", bytes[i]);
-      ++i;
-    } else {
-      shown.append(path + i, length);
-      i += length;
-    }
-  }
-  return shown;
-}
+std::string ShowPath(const char* path) { return os::EscapeName(path); }
 
 std::string Hex(int64_t value) {
   return Format(value < 0 ? "-0x%08llx" : "0x%08llx",

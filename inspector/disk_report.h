@@ -18,7 +18,8 @@ namespace inspector {
 std::string ShowName(const uint8_t* bytes, size_t length);
 
 // A path as UTF-8: well-formed UTF-8 as it is, control bytes and bytes that
-// are not UTF-8 (a Shift_JIS file name, say) as \xNN.
+// are not UTF-8 (a Shift_JIS file name, say) as \xNN; the same as every
+// message of both programs shows a name (os::EscapeName).
 std::string ShowPath(const char* path);
 
 // "2D", "2DD", "2HD", "1D", "1DD" or "unknown", for a media-type byte.

@@ -28,7 +28,9 @@ std::vector<std::string> Arguments(int argc, char** argv);
 void UseBinaryStandardStreams();
 
 // Opens the file |path| for binary reading; null, with errno set, when it
-// cannot be opened.
+// cannot be opened. The open never waits: a FIFO with no writer opens at
+// once (and is then no regular file, see ExamineOpen), and a terminal does
+// not become the program's controlling terminal.
 std::FILE* OpenForReading(const char* path);
 
 // Reads up to |length| bytes at |offset| of |stream| into |dest| with the
@@ -40,11 +42,17 @@ int32_t ReadAt(std::FILE* stream, int64_t offset, uint8_t* dest, int32_t length)
 // What stat tells of a path.
 struct FileStatus {
   bool exists = false;
-  bool regular = false;  // a regular file, not a directory or device
+  bool regular = false;    // a regular file, not a directory or device
+  bool directory = false;  // a directory
   int64_t size = 0;
   int error = 0;  // the errno when it does not exist or cannot be examined
 };
 FileStatus Examine(const char* path);
+
+// The same of the file that |stream| has open: a pipe, FIFO, socket,
+// terminal or other device is no regular file. Nothing exists for a null
+// stream.
+FileStatus ExamineOpen(std::FILE* stream);
 
 // The system's words for an errno value.
 std::string ErrorText(int error);
@@ -62,6 +70,17 @@ bool ShowsUnicode(std::FILE* stream);
 // write to the stream failed.
 bool WriteText(std::FILE* stream, const char* text, size_t size);
 
+// |name| as a message shows it, UTF-8 that cannot end a line or reach a
+// terminal as a control sequence: well-formed UTF-8 as it is, each control
+// byte and each byte that is not part of a well-formed UTF-8 character (a
+// Shift_JIS name, say) as \xNN.
+std::string EscapeName(const char* name);
+
+// Writes the message that |format| and its arguments make, printf-style, to
+// standard error through WriteText, so that a Windows console shows its
+// names as they are. Names in it are to be escaped with EscapeName.
+void Message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Flushes |stream|. False, with errno set, when its bytes could not all be
 // written; a pipe whose reader has gone gives EPIPE everywhere.
 bool Flush(std::FILE* stream);
@@ -78,10 +97,12 @@ bool ShiftJisToUtf8(const uint8_t* bytes, size_t length, std::string* out);
 // error, as every other write error does, instead of ending the program.
 void IgnoreWriteSignals();
 
-// Makes an interrupt, a hangup or a termination (on Windows Ctrl-C,
+// Makes every signal that ends the program from outside (an interrupt, a
+// hangup, a termination, a quit, the alarms and timers, the CPU-time limit,
+// the user signals, I/O and the real-time signals; on Windows Ctrl-C,
 // Ctrl-Break or closing the console) remove the temporary file being
-// written before the program ends; a signal that was ignored when the
-// program started stays ignored.
+// written before the program ends by that signal; a signal that was ignored
+// when the program started stays ignored.
 void RemoveTemporaryOnInterrupt();
 
 // Notes the open file |image| as the image being read: no output replaces
@@ -89,9 +110,11 @@ void RemoveTemporaryOnInterrupt();
 void NoteImageFile(std::FILE* image);
 
 // Why |name| must be left as it is, or null when it may be replaced: it is
-// the image being read, or it exists as neither a regular file nor a
-// symlink (a directory, FIFO, socket or device). A symlink is replaced by
-// the new file; its target is never written.
+// the image being read, it exists as neither a regular file nor a symlink
+// (a directory, FIFO, socket or device), or it is a regular file that the
+// running user may not write, which opening it for writing would refuse
+// (the system's words for that: on Windows a read-only file). A symlink is
+// replaced by the new file; its target is never written.
 const char* RefusalToReplace(const char* name);
 
 // The temporary file that takes the place of a name: open only inside

@@ -1,9 +1,89 @@
 #include "os/os_common.h"
 
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 namespace os {
+
+namespace {
+
+// The length of the well-formed UTF-8 character at |bytes| (shortest form,
+// no surrogate, at most U+10FFFF) that is not a control character; 0 when
+// there is none. The bytes end in a NUL.
+size_t Utf8SequenceLength(const uint8_t* bytes) {
+  const uint8_t lead = bytes[0];
+  if (lead >= 0x20 && lead < 0x7F) return 1;
+  size_t length = 0;
+  uint32_t low = 0;  // the smallest code point of that length
+  uint32_t code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    low = 0x80;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    low = 0x800;
+    code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    low = 0x10000;
+    code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  for (size_t k = 1; k < length; ++k) {
+    if ((bytes[k] & 0xC0) != 0x80) return 0;  // the NUL ends here too
+    code = code << 6 | (bytes[k] & 0x3F);
+  }
+  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+  const bool control = code >= 0x80 && code < 0xA0;
+  if (code < low || code > 0x10FFFF || surrogate || control) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string EscapeName(const char* name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  const auto* bytes = reinterpret_cast<const uint8_t*>(name);
+  std::string shown;
+  for (size_t i = 0; bytes[i] != 0;) {
+    const size_t length = Utf8SequenceLength(bytes + i);
+    if (length == 0) {
+      shown += "\\x";
+      shown += kHex[bytes[i] >> 4];
+      shown += kHex[bytes[i] & 0x0F];
+      ++i;
+    } else {
+      shown.append(name + i, length);
+      i += length;
+    }
+  }
+  return shown;
+}
+
+void Message(const char* format, ...) {
+  char small[256];
+  std::va_list args;
+  va_start(args, format);
+  const int length = std::vsnprintf(small, sizeof(small), format, args);
+  va_end(args);
+  if (length < 0) return;
+  std::string text;
+  if (static_cast<size_t>(length) < sizeof(small)) {
+    text.assign(small, static_cast<size_t>(length));
+  } else {
+    text.resize(static_cast<size_t>(length) + 1);
+    va_start(args, format);
+    std::vsnprintf(&text[0], text.size(), format, args);
+    va_end(args);
+    text.resize(static_cast<size_t>(length));
+  }
+  // Standard error has nowhere to report its own failure.
+  WriteText(stderr, text.data(), text.size());
+}
 
 bool NameTemporary(const char* name, OutputFile* file) {
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";

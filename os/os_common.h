@@ -1,4 +1,6 @@
 // What the two forms of the port layer share; not part of its interface.
+// os_common.cc also holds the parts of the interface that need no system:
+// EscapeName and Message.
 
 #ifndef OS_OS_COMMON_H_
 #define OS_OS_COMMON_H_

@@ -28,8 +28,67 @@ OutputFile* volatile g_inFlight = nullptr;
 void RemoveTemporaryAndStop(int signal) {
   OutputFile* file = g_inFlight;
   if (file != nullptr) unlink(file->temporary);
+  // Ends the program by the same signal once the handler returns: the
+  // signal stays blocked until then.
   std::signal(signal, SIG_DFL);
   std::raise(signal);
+}
+
+// The signals that end a program by default and come from outside it. Not
+// the ones that tell of a fault of the program itself (SIGSEGV, SIGBUS,
+// SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGABRT): those belong to the debugger
+// and the sanitizers. SIGPIPE and SIGXFSZ are ignored; SIGKILL cannot be
+// caught.
+const int kEndingSignals[] = {
+    SIGINT,    SIGHUP,    SIGTERM, SIGQUIT,  // the terminal, the session, kill
+    SIGALRM,   SIGVTALRM, SIGPROF,           // the timers
+    SIGXCPU,                                 // the CPU-time limit
+    SIGUSR1,   SIGUSR2,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#if defined(SIGIO) && (!defined(SIGPOLL) || SIGIO != SIGPOLL)
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+
+// The signals that RemoveTemporaryAndStop handles, to hold back while the
+// temporary file comes into being and g_inFlight learns of it.
+sigset_t g_cleanupSignals;
+
+// Holds back the signals of g_cleanupSignals while it exists.
+class CleanupSignalsHeld {
+ public:
+  CleanupSignalsHeld() { sigprocmask(SIG_BLOCK, &g_cleanupSignals, &before_); }
+  ~CleanupSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  CleanupSignalsHeld(const CleanupSignalsHeld&) = delete;
+  CleanupSignalsHeld& operator=(const CleanupSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// Hands |signal| to RemoveTemporaryAndStop unless it was ignored at start.
+void CatchUnlessIgnored(int signal) {
+  struct sigaction now;
+  if (sigaction(signal, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return;
+  struct sigaction cleanup = {};
+  cleanup.sa_handler = RemoveTemporaryAndStop;
+  // No other signal's handler runs inside this one.
+  sigfillset(&cleanup.sa_mask);
+  if (sigaction(signal, &cleanup, nullptr) == 0) sigaddset(&g_cleanupSignals, signal);
 }
 
 bool g_imageKnown = false;
@@ -47,6 +106,8 @@ bool CreateTemporary(const char* name, OutputFile* file) {
       errno = ENAMETOOLONG;
       return false;
     }
+    // A signal between the creation and g_inFlight would leave the file.
+    CleanupSignalsHeld held;
     const int fd = open(file->temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       file->handle = fd;
@@ -99,7 +160,21 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 
 void UseBinaryStandardStreams() {}
 
-std::FILE* OpenForReading(const char* path) { return std::fopen(path, "rb"); }
+std::FILE* OpenForReading(const char* path) {
+  // O_NONBLOCK only for the open, which would otherwise wait for a FIFO's
+  // writer; reads wait as usual.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  const int flags = fcntl(fd, F_GETFL);
+  std::FILE* stream = nullptr;
+  if (flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) stream = fdopen(fd, "rb");
+  if (stream == nullptr) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return stream;
+}
 
 int32_t ReadAt(std::FILE* stream, int64_t offset, uint8_t* dest, int32_t length) {
   const int fd = fileno(stream);
@@ -114,17 +189,34 @@ int32_t ReadAt(std::FILE* stream, int64_t offset, uint8_t* dest, int32_t length)
   return done;
 }
 
-FileStatus Examine(const char* path) {
+namespace {
+
+FileStatus StatusOf(int result, const struct stat& info) {
   FileStatus status;
-  struct stat info;
-  if (stat(path, &info) != 0) {
+  if (result != 0) {
     status.error = errno;
     return status;
   }
   status.exists = true;
   status.regular = S_ISREG(info.st_mode);
+  status.directory = S_ISDIR(info.st_mode);
   status.size = static_cast<int64_t>(info.st_size);
   return status;
+}
+
+}  // namespace
+
+FileStatus Examine(const char* path) {
+  struct stat info;
+  const int result = stat(path, &info);
+  return StatusOf(result, info);
+}
+
+FileStatus ExamineOpen(std::FILE* stream) {
+  if (stream == nullptr) return FileStatus();
+  struct stat info;
+  const int result = fstat(fileno(stream), &info);
+  return StatusOf(result, info);
 }
 
 std::string ErrorText(int error) { return std::strerror(error); }
@@ -172,11 +264,11 @@ void IgnoreWriteSignals() {
 }
 
 void RemoveTemporaryOnInterrupt() {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction now;
-    if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
-    std::signal(signal, RemoveTemporaryAndStop);
-  }
+  sigemptyset(&g_cleanupSignals);
+  for (int signal : kEndingSignals) CatchUnlessIgnored(signal);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) CatchUnlessIgnored(signal);
+#endif
 }
 
 void NoteImageFile(std::FILE* image) {
@@ -186,7 +278,16 @@ void NoteImageFile(std::FILE* image) {
 const char* RefusalToReplace(const char* name) {
   struct stat own;
   if (lstat(name, &own) != 0) return nullptr;  // nothing there yet
-  if (S_ISREG(own.st_mode)) return IsImage(own) ? "it is the image being read" : nullptr;
+  if (S_ISREG(own.st_mode)) {
+    if (IsImage(own)) return "it is the image being read";
+    // The test of a plain open for writing, by the effective user and
+    // group: root may still write it, a read-only file system may not.
+    if (faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
+      return std::strerror(errno);
+    }
+    return nullptr;
+  }
   if (!S_ISLNK(own.st_mode)) return "not a regular file";
   // A symlink is replaced, not followed, unless it leads to the image.
   struct stat reached;

@@ -63,6 +63,13 @@ std::string SystemWords(DWORD error) {
   return text;
 }
 
+// The system's words for a file that may not be written, kept for the
+// program's run.
+const char* AccessDenied() {
+  static const std::string words = SystemWords(ERROR_ACCESS_DENIED);
+  return words.c_str();
+}
+
 // Identity of a file: the volume's serial number and the file's index, the
 // same for every name and hard link of it.
 struct FileIdentity {
@@ -149,7 +156,27 @@ FileStatus Examine(const char* path) {
   }
   status.exists = true;
   status.regular = (info.st_mode & _S_IFMT) == _S_IFREG;
+  status.directory = (info.st_mode & _S_IFMT) == _S_IFDIR;
   status.size = static_cast<int64_t>(info.st_size);
+  return status;
+}
+
+FileStatus ExamineOpen(std::FILE* stream) {
+  FileStatus status;
+  if (stream == nullptr) return status;
+  const HANDLE handle = HandleOf(stream);
+  BY_HANDLE_FILE_INFORMATION info;
+  // A console, NUL, COM1 or a pipe is a character or pipe device, and
+  // knows no file information.
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info)) {
+    status.exists = true;
+    return status;
+  }
+  status.exists = true;
+  status.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  status.regular = !status.directory;
+  status.size =
+      static_cast<int64_t>(static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
   return status;
 }
 
@@ -217,17 +244,22 @@ const char* RefusalToReplace(const char* name) {
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return nullptr;  // nothing there yet
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "not a regular file";
-  if (!g_imageKnown) return nullptr;
+  // A read-only file refuses to be opened for writing; a symlink is
+  // replaced whatever its target is.
+  const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+                        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+  if (!g_imageKnown) return readOnly ? AccessDenied() : nullptr;
   const HANDLE handle =
       CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (handle == INVALID_HANDLE_VALUE) return readOnly ? AccessDenied() : nullptr;
   FileIdentity identity;
   const bool same = IdentityOf(handle, &identity) && identity.volume == g_image.volume &&
                     identity.indexHigh == g_image.indexHigh &&
                     identity.indexLow == g_image.indexLow;
   CloseHandle(handle);
-  return same ? "it is the image being read" : nullptr;
+  if (same) return "it is the image being read";
+  return readOnly ? AccessDenied() : nullptr;
 }
 
 bool ReplaceFile(const char* name, const uint8_t* data, size_t size, OutputFile* file,

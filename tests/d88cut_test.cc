@@ -1,8 +1,11 @@
 // d88cut run as a user runs it: through its real binary, in a fresh
 // directory, with standard output and standard error read through pipes.
 #ifndef _WIN32
+#include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #else
 #include <windows.h>
@@ -11,9 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -447,7 +453,30 @@ TEST(D88cutTest, ReplacesEachFileWholeOrLeavesItAlone) {
 
 // Signals during a run on a slow image (every walk passes a block of 65,535
 // headers), sent once the first file is there: one the caller ignored stays
-// ignored, and a termination ends the run with no temporary file left.
+// ignored, and every signal that ends a program from outside is caught, so
+// that the temporary file in flight is removed, and then ends the run by
+// that signal with no temporary file left.
+#ifndef _WIN32
+// The signals that a process has a handler for (SigCgt) or ignores (SigIgn)
+// as a mask by signal number, from /proc; false where there is no /proc.
+bool SignalMask(int pid, const char* field, unsigned long long* mask) {
+  std::FILE* in = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (in == nullptr) return false;
+  char line[256];
+  bool found = false;
+  const size_t length = std::strlen(field);
+  while (!found && std::fgets(line, sizeof(line), in) != nullptr) {
+    if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
+      found = std::sscanf(line + length + 1, "%llx", mask) == 1;
+    }
+  }
+  std::fclose(in);
+  return found;
+}
+
+bool InMask(unsigned long long mask, int signal) { return (mask >> (signal - 1) & 1) != 0; }
+#endif
+
 TEST(D88cutTest, SignalsDuringARun) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows has no signals to send; Ctrl-C reaches only a console";
@@ -461,6 +490,27 @@ TEST(D88cutTest, SignalsDuringARun) {
       {"a hangup ignored by the caller, as under nohup", SIGHUP, true},
       {"a termination", SIGTERM, false},
       {"an interrupt", SIGINT, false},
+      {"a hangup", SIGHUP, false},
+      {"a quit (Ctrl-\\)", SIGQUIT, false},
+      {"an alarm (timeout -s ALRM)", SIGALRM, false},
+      {"the CPU-time limit (ulimit -t)", SIGXCPU, false},
+      {"user signal 1", SIGUSR1, false},
+      {"user signal 2", SIGUSR2, false},
+      {"the virtual timer", SIGVTALRM, false},
+      {"the profiling timer", SIGPROF, false},
+#ifdef SIGPOLL
+      {"pollable I/O", SIGPOLL, false},
+#elif defined(SIGIO)
+      {"I/O possible", SIGIO, false},
+#endif
+#ifdef SIGPWR
+      {"a power failure", SIGPWR, false},
+#endif
+#ifdef SIGRTMIN
+      {"the first real-time signal", SIGRTMIN, false},
+      {"the last real-time signal", SIGRTMAX, false},
+#endif
+      {"a quit ignored by the caller", SIGQUIT, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -470,13 +520,23 @@ TEST(D88cutTest, SignalsDuringARun) {
     d88test::RunOptions options;
     if (c.ignored) options.ignored = {c.signal};
     bool sent = false;
+    bool masks = false;
+    unsigned long long caught = 0;
+    unsigned long long ignored = 0;
     options.whileRunning = [&](int pid) {
       // Up to ten seconds for the first file, then the signal.
       for (int i = 0; i < 10000 && access(cwd.File("BIOS").c_str(), F_OK) != 0; ++i) usleep(1000);
+      // A temporary file lives for microseconds between two slow reads: what
+      // shows that it would be removed is the handler that is in place.
+      masks = SignalMask(pid, "SigCgt", &caught) && SignalMask(pid, "SigIgn", &ignored);
       sent = kill(pid, c.signal) == 0;
     };
     const RunResult run = RunProgram({D88CUT_PATH, "slow.d88"}, cwd.path(), options);
     ASSERT_TRUE(sent);
+    if (masks) {
+      EXPECT_EQ(InMask(caught, c.signal), !c.ignored);
+      EXPECT_EQ(InMask(ignored, c.signal), c.ignored);
+    }
     if (c.ignored) {
       EXPECT_EQ(run.signal, 0);
       EXPECT_EQ(run.status, 0);
@@ -515,6 +575,182 @@ TEST(D88cutTest, ReadOnlyDirectoryGetsNoFile) {
   EXPECT_EQ(run.err, err);
   EXPECT_TRUE(cwd.List().empty());
 #endif
+}
+
+// An output that its user may not write is left as it is, as opening it
+// for writing would leave it: a read-only BIOS and a MUS01 of mode 000 keep
+// their bytes, while a symlink to a read-only file is replaced as any
+// symlink is. Root may write them, and replaces them. As root, the refusal
+// is checked with a child that runs as the user nobody.
+TEST(D88cutTest, OutputsTheUserMayNotWriteAreLeftAlone) {
+  const std::vector<uint8_t> sample = d88test::BuildDisk(d88test::SampleDisk());
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  struct Runner {
+    const char* name;
+    bool root;  // runs as root, who may write any file
+  };
+  std::vector<Runner> runners = {{"as a user who may not write them", false}};
+#ifdef _WIN32
+  const std::string denied = SystemWords(ERROR_ACCESS_DENIED);
+#else
+  const std::string denied = "Permission denied";
+  int user = -1;
+  int group = -1;
+  if (geteuid() == 0) {
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "running as root, with no user nobody to run as";
+    user = static_cast<int>(nobody->pw_uid);
+    group = static_cast<int>(nobody->pw_gid);
+    runners.push_back({"as root", true});
+  }
+#endif
+  for (const Runner& runner : runners) {
+    SCOPED_TRACE(runner.name);
+    TempDir cwd;
+    TempDir elsewhere;
+    ASSERT_TRUE(d88test::WriteFile(cwd.File("disk.d88"), sample));
+    for (const char* name : {"BIOS", "MUS01"}) ASSERT_TRUE(d88test::WriteFile(cwd.File(name), old));
+    const auto readOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                          std::filesystem::perms::others_read;
+    std::filesystem::permissions(Path(cwd.File("BIOS")), readOnly);
+    std::filesystem::permissions(Path(cwd.File("MUS01")), std::filesystem::perms::none);
+    d88test::RunOptions options;
+#ifndef _WIN32
+    ASSERT_TRUE(d88test::WriteFile(elsewhere.File("target"), old));
+    std::filesystem::permissions(Path(elsewhere.File("target")), readOnly);
+    ASSERT_EQ(symlink(elsewhere.File("target").c_str(), cwd.File("FMDRV").c_str()), 0);
+    if (user >= 0 && !runner.root) {
+      // The files are the user's own, in a directory the user may write.
+      for (const char* name : {"", "/BIOS", "/MUS01", "/FMDRV"}) {
+        ASSERT_EQ(lchown((cwd.path() + name).c_str(), static_cast<uid_t>(user),
+                         static_cast<gid_t>(group)),
+                  0);
+      }
+      options.user = user;
+      options.group = group;
+    }
+#endif
+    const RunResult run = RunProgram({D88CUT_PATH, "disk.d88"}, cwd.path(), options);
+    if (run.status == 127) GTEST_SKIP() << "d88cut could not be started as the user nobody";
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.out, ProgressLines());
+    const std::vector<std::string> refused =
+        runner.root ? std::vector<std::string>{} : std::vector<std::string>{"BIOS", "MUS01"};
+    std::string err;
+    for (const std::string& name : refused)
+      err.append(name).append(": cannot write file: ").append(denied).append("\n");
+    EXPECT_EQ(run.status, refused.empty() ? 0 : 2);
+    EXPECT_EQ(run.err, err);
+    for (const ExpectedCut& cut : kCuts) {
+      if (std::find(refused.begin(), refused.end(), cut.name) != refused.end()) {
+        EXPECT_EQ(ReadFile(cwd.File(cut.name)), old) << cut.name;
+      } else {
+        ExpectCut(cut, ReadFile(cwd.File(cut.name)));
+      }
+    }
+#ifndef _WIN32
+    EXPECT_EQ(ReadFile(elsewhere.File("target")), old);
+    EXPECT_TRUE(IsRegularFile(cwd.File("FMDRV")));
+#endif
+    // No temporary file is left, and the refused files may be removed.
+    EXPECT_EQ(cwd.List().size(), 21u);
+    for (const char* name : {"BIOS", "MUS01"}) {
+      std::filesystem::permissions(Path(cwd.File(name)), std::filesystem::perms::owner_all);
+    }
+  }
+}
+
+#ifndef _WIN32
+// Makes a socket named |path|; false when the system gives none.
+bool MakeSocket(const std::string& path) {
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(address.sun_path)) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  close(fd);
+  return bound;
+}
+#endif
+
+// An image is read by position, which a FIFO, a pipe, a socket or a device
+// cannot be: both programs refuse it at once in the same words, and never
+// wait in the open for a FIFO's writer. A run that waited would be killed
+// after ten seconds and fail.
+TEST(D88cutTest, ImagesThatCannotBeReadByPositionAreRefusedAtOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs, sockets and /dev/stdin are POSIX";
+#else
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.File("fifo.d88").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo(dir.File("fifo\x1B[1m.d88").c_str(), 0644), 0);
+  const bool socketMade = MakeSocket(dir.File("socket.d88"));
+  const std::vector<uint8_t> sample = d88test::BuildDisk(d88test::SampleDisk());
+  struct Case {
+    const char* name;
+    std::string image;
+    bool stdinPipe;     // standard input a pipe holding the first 60,000 bytes of an image
+    std::string shown;  // the image's name in the message
+  };
+  std::vector<Case> cases = {
+      {"a FIFO with no writer", "fifo.d88", false, "fifo.d88"},
+      {"a FIFO with a control sequence in its name", "fifo\x1B[1m.d88", false, "fifo\\x1B[1m.d88"},
+      {"a pipe as /dev/stdin", "/dev/stdin", true, "/dev/stdin"},
+      {"a character device", "/dev/null", false, "/dev/null"},
+  };
+  if (socketMade) cases.push_back({"a socket", "socket.d88", false, "socket.d88"});
+  const char kWords[] = ": not a regular file: it cannot be read by position\n";
+  for (const char* program : {D88CUT_PATH, D88INFO_PATH}) {
+    const bool info = std::string(program) == D88INFO_PATH;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(program) + ": " + c.name);
+      d88test::RunOptions options;
+      options.timeoutSeconds = 10;
+      options.stdinPipe = c.stdinPipe;
+      if (c.stdinPipe) options.stdinBytes.assign(sample.begin(), sample.begin() + 60000);
+      const RunResult run = RunProgram({program, c.image}, dir.path(), options);
+      EXPECT_EQ(run.signal, 0);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, (info ? "d88info: " : "") + c.shown + kWords);
+    }
+  }
+  // Nothing was cut.
+  EXPECT_EQ(dir.List().size(), socketMade ? 3u : 2u);
+#endif
+}
+
+// Every name in a message is shown as d88info's report shows paths: UTF-8
+// as it is, control bytes and bytes that are no UTF-8 as \xNN, so that no
+// name can forge a line or reach the terminal as a control sequence.
+TEST(D88cutTest, NamesInMessagesAreEscaped) {
+  TempDir dir;
+  struct Case {
+    std::string image;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"plain.d88", "plain.d88"},
+      {"\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF.d88",  // ディスク
+       "\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF.d88"},
+#ifndef _WIN32
+      // Windows names are UTF-16 without control characters.
+      {"n\nl\x1B[31m.d88", "n\\x0Al\\x1B[31m.d88"},
+      {"\x82\xA0.d88", "\\x82\\xA0.d88"},  // Shift_JIS
+      {"\xC2\x85.d88", "\\xC2\\x85.d88"},  // U+0085, a C1 control
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ASSERT_TRUE(d88test::WriteFile(dir.File(c.image), std::vector<uint8_t>(100, 0)));
+    const RunResult run = RunProgram({D88CUT_PATH, c.image}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.shown + ": no disk image found\n");
+  }
+  EXPECT_EQ(dir.List().size(), cases.size());
 }
 
 // Japanese names, as many images and folders of this tool's users have: an

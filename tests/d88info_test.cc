@@ -403,6 +403,10 @@ TEST_F(D88infoTest, ShowsRealShapesAsReadsSeeThem) {
 TEST_F(D88infoTest, RejectsBadCommandLinesAndUnreadableFiles) {
   ASSERT_TRUE(d88test::WriteFile(dir.File("short.d88"), std::vector<uint8_t>(687, 0)));
   ASSERT_TRUE(d88test::WriteFile(dir.File("disk.d88"), BuildDisk(TwoByTwo("TWO"))));
+#ifndef _WIN32
+  // Windows names are UTF-16 without control characters.
+  ASSERT_TRUE(d88test::WriteFile(dir.File("n\nl\x1B[31m.d88"), BuildDisk(TwoByTwo("TWO"))));
+#endif
   const std::string usage =
       "usage: d88info [--disk N] [--track T [--dump] [--sector K]] [--json] [--check] IMAGE\n";
   const std::string tryHelp = "\nTry 'd88info --help' for more information.\n";
@@ -443,6 +447,26 @@ TEST_F(D88infoTest, RejectsBadCommandLinesAndUnreadableFiles) {
       {{"."}, "d88info: .: not a regular file\n"},
       {{"short.d88"},
        "d88info: short.d88: no disk image found: the file is shorter than a disk header\n"},
+      // Every name and word of the command line in a message is shown as
+      // the report shows paths: control bytes and what is no UTF-8 as \xNN.
+      {{"\xE3\x83\x87.d88"}, "d88info: \xE3\x83\x87.d88: No such file or directory\n"},
+#ifndef _WIN32
+      {{"--disk", "5", "n\nl\x1B[31m.d88"},
+       "d88info: n\\x0Al\\x1B[31m.d88: no disk 5: the file holds 1 disk\n"},
+      {{"MISSING\x1B]0;x\x07-NAME"},
+       "d88info: MISSING\\x1B]0;x\\x07-NAME: No such file or directory\n"},
+      {{"\x82\xA0.d88"}, "d88info: \\x82\\xA0.d88: No such file or directory\n"},
+      {{"disk.d88", "x\ny"}, "d88info: one image at a time: 'x\\x0Ay' is one too many" + tryHelp},
+      {{"--frob\x1B[2J", "disk.d88"}, "d88info: unrecognized option '--frob\\x1B[2J'" + tryHelp},
+      {{"--d\x1B", "disk.d88"}, "d88info: unrecognized option '--d\\x1B'" + tryHelp},
+      {{"-\x01", "disk.d88"}, "d88info: invalid option -- '\\x01'" + tryHelp},
+      {{"--disk", "\x1B", "disk.d88"},
+       "d88info: --disk takes a disk number from 0 to 63, not '\\x1B'" + tryHelp},
+      {{"--track", "1\n", "disk.d88"},
+       "d88info: --track takes a track index from 0 to 163, not '1\\x0A'" + tryHelp},
+      {{"--track", "1", "--sector", "\x9B", "disk.d88"},
+       "d88info: --sector takes a sector position from 1 to 1024, not '\\x9B'" + tryHelp},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);

@@ -1,6 +1,7 @@
 #include "tests/run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -39,11 +41,31 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cw
     close(outPipe[1]);
     return result;
   }
+  int inPipe[2] = {-1, -1};
+  if (options.stdinPipe) {
+    // Filled and closed before the start: the bytes wait in the pipe.
+    if (pipe(inPipe) != 0) return result;
+    const std::string& bytes = options.stdinBytes;
+    const bool whole =
+        write(inPipe[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    close(inPipe[1]);
+    if (!whole) {
+      close(inPipe[0]);
+      return result;
+    }
+  }
   const pid_t pid = fork();
   if (pid == 0) {
     std::vector<char*> args = ArgPointers(argv);
-    const int devNull = open("/dev/null", O_RDONLY);
-    dup2(devNull, 0);
+    if (options.stdinPipe) {
+      dup2(inPipe[0], 0);
+      close(inPipe[0]);
+    } else {
+      const int devNull = open("/dev/null", O_RDONLY);
+      dup2(devNull, 0);
+    }
+    const rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     // Signals as a shell leaves them, then those asked to be ignored.
     for (int signal : {SIGPIPE, SIGHUP, SIGINT, SIGTERM}) std::signal(signal, SIG_DFL);
     for (int signal : options.ignored) std::signal(signal, SIG_IGN);
@@ -62,12 +84,18 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cw
     }
     close(outPipe[0]);
     close(errPipe[0]);
+    if (options.user >= 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.group)) != 0 ||
+         setuid(static_cast<uid_t>(options.user)) != 0)) {
+      _exit(127);
+    }
     if (chdir(cwd.c_str()) != 0) _exit(127);
     execv(args[0], args.data());
     _exit(127);
   }
   close(outPipe[1]);
   close(errPipe[1]);
+  if (inPipe[0] >= 0) close(inPipe[0]);
   if (options.stdoutClosed) {
     close(outPipe[0]);
     outPipe[0] = -1;
@@ -77,7 +105,23 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cw
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
   if (fds[0].fd < 0) --open;
-  while (open > 0 && poll(fds, 2, -1) > 0) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  bool killed = false;
+  while (open > 0) {
+    int wait = -1;
+    if (options.timeoutSeconds > 0 && !killed) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      wait = left > 0 ? static_cast<int>(left) : 0;
+    }
+    const int ready = poll(fds, 2, wait);
+    if (ready < 0) break;
+    if (ready == 0) {
+      if (pid > 0) kill(pid, SIGKILL);
+      killed = true;
+      continue;
+    }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];

@@ -22,12 +22,25 @@ struct RunOptions {
   bool stdoutClosed = false;     // standard output a pipe whose reader has gone
   long long fileSizeLimit = -1;  // -1: none; else RLIMIT_FSIZE in bytes
   std::vector<int> ignored;      // signals the program starts with ignored
+  // POSIX. Standard input a pipe that holds |stdinBytes| (at most 64 KiB)
+  // and then ends, instead of none.
+  bool stdinPipe = false;
+  std::string stdinBytes;
+  // POSIX, as root: the user and group the program runs as, with no other
+  // groups; -1: as this process. The status is 127 when that is refused.
+  int user = -1;
+  int group = -1;
+  // POSIX. > 0: the program is killed by SIGKILL once it has run this long,
+  // so that a program that waits for ever fails its test instead of
+  // hanging it.
+  int timeoutSeconds = 0;
   // Called once the program runs, with its process ID.
   std::function<void(int pid)> whileRunning;
 };
 
 // Runs |argv| (argv[0] is the program's path and the name it is given) in
-// directory |cwd| with no standard input.
+// directory |cwd| with no standard input. A program ended by a signal
+// leaves no core file.
 RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
                      const RunOptions& options = {});
 
