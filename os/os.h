@@ -30,7 +30,9 @@ void UseBinaryStandardStreams();
 // Opens the file |path| for binary reading; null, with errno set, when it
 // cannot be opened. The open never waits: a FIFO with no writer opens at
 // once (and is then no regular file, see ExamineOpen), and a terminal does
-// not become the program's controlling terminal.
+// not become the program's controlling terminal. On Windows errno is then
+// the negative of the system's error, which ErrorText gives in Windows' own
+// words, as a failed output file is told.
 std::FILE* OpenForReading(const char* path);
 
 // Reads up to |length| bytes at |offset| of |stream| into |dest| with the
@@ -46,6 +48,7 @@ struct FileStatus {
   bool directory = false;  // a directory
   int64_t size = 0;
   int error = 0;  // the errno when it does not exist or cannot be examined
+                  // (on Windows a negative system error, as OpenForReading)
 };
 FileStatus Examine(const char* path);
 
@@ -54,10 +57,12 @@ FileStatus Examine(const char* path);
 // stream.
 FileStatus ExamineOpen(std::FILE* stream);
 
-// The system's words for an errno value.
+// The system's words for an errno value, or on Windows for the negative of
+// a system error.
 std::string ErrorText(int error);
 
-// True when |stream| is a terminal or console.
+// True when |stream| is a terminal or console. On Windows a standard
+// stream is asked once, at its first use.
 bool IsTerminal(std::FILE* stream);
 
 // True when |stream| shows Unicode text as it is meant: a terminal whose

@@ -103,12 +103,39 @@ BOOL WINAPI RemoveTemporary(DWORD event) {
   return FALSE;  // the default handler ends the process
 }
 
-// The C runtime takes a write to a pipe whose reader has gone for an
-// invalid argument; it is a broken pipe, as on POSIX.
+// A write to a pipe whose reader has gone fails with one of three Windows
+// errors, by how the pipe was closed; the C runtime takes some of them for
+// an invalid argument. Each is a broken pipe, as on POSIX.
 // Returns false, the result of the write.
 bool BrokenPipeAsEpipe() {
-  if (_doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE) errno = EPIPE;
+  if (_doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE ||
+      _doserrno == ERROR_PIPE_NOT_CONNECTED) {
+    errno = EPIPE;
+  }
   return false;
+}
+
+// A Windows error where an errno value is expected: its negative, which
+// ErrorText gives in the system's own words. The C runtime words only the
+// errors of its own small table, and any other as an invalid argument.
+// Takes the error the C runtime kept from its last failed call, or |error|
+// when that call failed before the system was asked.
+int SystemErrorOr(int error) { return _doserrno != 0 ? -static_cast<int>(_doserrno) : error; }
+
+// Whether the standard streams are consoles, asked of the system once for
+// each: a console stays one, and the question is a system call (under Wine
+// a round trip to its server) that a report would otherwise pay on every
+// line. -1 until asked.
+int8_t g_standardConsole[3] = {-1, -1, -1};
+
+bool IsConsole(std::FILE* stream) {
+  const int fd = _fileno(stream);
+  DWORD mode = 0;
+  if (fd < 0 || fd > 2) return GetConsoleMode(HandleOf(stream), &mode) != 0;
+  if (g_standardConsole[fd] < 0) {
+    g_standardConsole[fd] = GetConsoleMode(HandleOf(stream), &mode) != 0 ? 1 : 0;
+  }
+  return g_standardConsole[fd] == 1;
 }
 
 }  // namespace
@@ -128,7 +155,12 @@ void UseBinaryStandardStreams() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
-std::FILE* OpenForReading(const char* path) { return _wfopen(Widen(path).c_str(), L"rb"); }
+std::FILE* OpenForReading(const char* path) {
+  _doserrno = 0;
+  std::FILE* stream = _wfopen(Widen(path).c_str(), L"rb");
+  if (stream == nullptr) errno = SystemErrorOr(errno);
+  return stream;
+}
 
 int32_t ReadAt(std::FILE* stream, int64_t offset, uint8_t* dest, int32_t length) {
   const HANDLE handle = HandleOf(stream);
@@ -149,9 +181,16 @@ int32_t ReadAt(std::FILE* stream, int64_t offset, uint8_t* dest, int32_t length)
 
 FileStatus Examine(const char* path) {
   FileStatus status;
+  const std::wstring wide = Widen(path);
   struct _stat64 info;
-  if (_wstat64(Widen(path).c_str(), &info) != 0) {
+  if (_wstat64(wide.c_str(), &info) != 0) {
+    // The C runtime keeps no system error for a name it cannot examine:
+    // the system is asked why.
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
     status.error = errno;
+    if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &attributes)) {
+      status.error = -static_cast<int>(GetLastError());
+    }
     return status;
   }
   status.exists = true;
@@ -180,19 +219,18 @@ FileStatus ExamineOpen(std::FILE* stream) {
   return status;
 }
 
-std::string ErrorText(int error) { return std::strerror(error); }
-
-bool IsTerminal(std::FILE* stream) {
-  DWORD mode = 0;
-  return GetConsoleMode(HandleOf(stream), &mode) != 0;
+std::string ErrorText(int error) {
+  return error < 0 ? SystemWords(static_cast<DWORD>(-error)) : std::strerror(error);
 }
 
-bool ShowsUnicode(std::FILE* stream) { return IsTerminal(stream); }
+bool IsTerminal(std::FILE* stream) { return IsConsole(stream); }
+
+bool ShowsUnicode(std::FILE* stream) { return IsConsole(stream); }
 
 bool WriteText(std::FILE* stream, const char* text, size_t size) {
   errno = 0;
   _doserrno = 0;
-  if (!IsTerminal(stream)) {
+  if (!IsConsole(stream)) {
     if (std::fwrite(text, 1, size, stream) == size && !std::ferror(stream)) return true;
     return BrokenPipeAsEpipe();
   }

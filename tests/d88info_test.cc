@@ -1,5 +1,9 @@
 // d88info run through its real binary on built images, and its name
 // conversion.
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,6 +30,24 @@ RunResult RunD88info(const std::vector<std::string>& args, const TempDir& cwd) {
   argv.insert(argv.end(), args.begin(), args.end());
   return d88test::RunProgram(argv, cwd.path());
 }
+
+#ifdef _WIN32
+// The system's words for a Windows error, as d88info gives them for an
+// image that cannot be opened.
+std::string SystemWords(DWORD error) {
+  wchar_t* words = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&words), 0, nullptr);
+  std::string text = std::filesystem::path(std::wstring(words, length)).u8string();
+  LocalFree(words);
+  while (!text.empty() &&
+         (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
+    text.pop_back();
+  }
+  return text;
+}
+#endif
 
 DiskSpec TwoByTwo(const char* name) {
   DiskSpec disk = PlainDisk(2, 2);  // 688 + 4 * 272 = 1776 bytes
@@ -410,6 +432,12 @@ TEST_F(D88infoTest, RejectsBadCommandLinesAndUnreadableFiles) {
   const std::string usage =
       "usage: d88info [--disk N] [--track T [--dump] [--sector K]] [--json] [--check] IMAGE\n";
   const std::string tryHelp = "\nTry 'd88info --help' for more information.\n";
+#ifdef _WIN32
+  // In Windows' own words, as a failed write of d88cut is told.
+  const std::string noFile = SystemWords(ERROR_FILE_NOT_FOUND);
+#else
+  const std::string noFile = "No such file or directory";
+#endif
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -443,13 +471,13 @@ TEST_F(D88infoTest, RejectsBadCommandLinesAndUnreadableFiles) {
        "d88info: --track takes a track index from 0 to 163, not '164'" + tryHelp},
       {{"--track", "1x", "disk.d88"},
        "d88info: --track takes a track index from 0 to 163, not '1x'" + tryHelp},
-      {{"missing.d88"}, "d88info: missing.d88: No such file or directory\n"},
+      {{"missing.d88"}, "d88info: missing.d88: " + noFile + "\n"},
       {{"."}, "d88info: .: not a regular file\n"},
       {{"short.d88"},
        "d88info: short.d88: no disk image found: the file is shorter than a disk header\n"},
       // Every name and word of the command line in a message is shown as
       // the report shows paths: control bytes and what is no UTF-8 as \xNN.
-      {{"\xE3\x83\x87.d88"}, "d88info: \xE3\x83\x87.d88: No such file or directory\n"},
+      {{"\xE3\x83\x87.d88"}, "d88info: \xE3\x83\x87.d88: " + noFile + "\n"},
 #ifndef _WIN32
       {{"--disk", "5", "n\nl\x1B[31m.d88"},
        "d88info: n\\x0Al\\x1B[31m.d88: no disk 5: the file holds 1 disk\n"},
@@ -487,6 +515,25 @@ TEST_F(D88infoTest, RejectsBadCommandLinesAndUnreadableFiles) {
                              "This is free software: you are free to change and redistribute "
                              "it.\n"
                              "There is NO WARRANTY, to the extent permitted by law.\n");
+}
+
+// An image that another program holds open without sharing it: the C
+// runtime would call it a permission denied, Windows says what it is.
+TEST_F(D88infoTest, TellsAnImageThatCannotBeOpenedInWindowsWords) {
+#ifndef _WIN32
+  GTEST_SKIP() << "files are shared on POSIX systems";
+#else
+  const std::string path = dir.File("held.d88");
+  ASSERT_TRUE(d88test::WriteFile(path, BuildDisk(TwoByTwo("TWO"))));
+  const HANDLE held = CreateFileW(std::filesystem::u8path(path).wstring().c_str(), GENERIC_READ, 0,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const RunResult run = RunD88info({"held.d88"}, dir);
+  CloseHandle(held);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "d88info: held.d88: " + SystemWords(ERROR_SHARING_VIOLATION) + "\n");
+#endif
 }
 
 // The option forms of the GNU tools: long with a space or "=", short,
