@@ -38,7 +38,8 @@ D88Image::D88Image()
       position(0),
       streamPosition(-1),
       afterLongSkip(false),
-      walkStart(-1) {}
+      walkStart(-1),
+      indexAtLimit(false) {}
 
 D88Image::~D88Image() {
   if (file != nullptr) std::fclose(file);
@@ -53,6 +54,7 @@ bool D88Image::Open(std::FILE* stream, PositionedRead readWith) {
   if (file != nullptr && file != stream) {
     std::fclose(file);
     diskCount = 0;
+    indexAtLimit = false;
   }
   file = stream;
   readAt = readWith;
@@ -70,6 +72,7 @@ bool D88Image::Open(std::FILE* stream, PositionedRead readWith) {
   // running position; indexing ends where it would leave 0 to 2^31 - 1.
   int64_t next = 0;
   diskCount = 0;
+  indexAtLimit = false;
   while (diskCount < kMaxDisks) {
     diskOffsets[diskCount] = static_cast<int32_t>(next);
     uint8_t header[kDiskHeaderSize];
@@ -77,7 +80,11 @@ bool D88Image::Open(std::FILE* stream, PositionedRead readWith) {
     if (!SeekTo(next) || ReadBytes(header, sizeof(header)) != kDiskHeaderSize) break;
     next += ReadLe32(header + kDiskSizeOffset);
     ++diskCount;
-    if (next < 0 || next > INT32_MAX) break;
+    if (next < 0) break;
+    if (next > INT32_MAX) {
+      indexAtLimit = diskCount < kMaxDisks;
+      break;
+    }
   }
   return true;
 }
@@ -86,6 +93,7 @@ bool D88Image::Open() {
   if (file != nullptr) std::fclose(file);
   file = nullptr;
   diskCount = 0;
+  indexAtLimit = false;
   mediaType = -1;
   return true;
 }

@@ -103,6 +103,11 @@ class D88Image {
 
   int GetDiskCount() const { return diskCount; }
 
+  // True when the indexing of the file open stopped below kMaxDisks
+  // because the next disk would start past 2^31 - 1, the largest offset the
+  // index holds: the file may go on with disks that are not indexed.
+  bool IndexStoppedAtOffsetLimit() const { return indexAtLimit; }
+
   // Reads the header of disk |index| (0 to GetDiskCount() - 1) and makes it
   // the selected disk. Returns false, with no disk selected, when the index
   // is out of range or the header cannot be read again; returns false and
@@ -256,6 +261,7 @@ class D88Image {
   int64_t streamPosition;  // where |file| stands, -1 when not known
   bool afterLongSkip;      // the next fill reads a small block
   int64_t walkStart;       // where the walk at hand began
+  bool indexAtLimit;       // the indexing stopped at 2^31 - 1
 };
 
 }  // namespace d88

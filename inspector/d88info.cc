@@ -4,8 +4,10 @@
 //
 // Exit status: 0 when the image could be read (warnings included; with
 // --check, 2 when there was any warning), 1 on a usage error, a file that
-// cannot be read as an image or does not look like one, or a report that
-// cannot be written; with --raw, 2 when sectors were filled in.
+// cannot be read as an image or does not look like one, a disk, track or
+// sector asked for that is not there, standard output that is the image,
+// or a report that cannot be written; with --raw, 2 when sectors were
+// filled in.
 
 #include <getopt.h>
 
@@ -235,6 +237,10 @@ int ParseCommandLine(int argc, char** argv, CommandLine* line) {
     return UsageError("--raw writes bytes, not a report: not with --json");
   if (line->raw && line->dumpAll)
     return UsageError("--raw writes bytes, not a report: not with --dump");
+  if (line->raw && line->check)
+    return UsageError("--raw writes bytes, not a report: not with --check");
+  if (line->raw && !line->squeeze)
+    return UsageError("--raw writes bytes, not a report: not with -v (--no-squeeze)");
   if (report.track >= 0 && report.disk < 0) report.disk = 0;
   return -1;
 }
@@ -269,6 +275,14 @@ int Report(d88::D88Image& image, const CommandLine& line, int64_t size, Writer* 
       inspector::ScanImage(image, line.path, size, line.report, writer);
   if (writer->error() != 0) return WriteError(writer->error());
   if (result.notD88) return 1;
+  // A track or sector asked for that is not there is an error, as a disk
+  // is, after the report that shows what is there.
+  const int track = line.report.track;
+  if (result.trackAbsent) return Fail(line.path, inspector::NoTrackText(track).c_str());
+  if (result.sectorMissing) {
+    return Fail(line.path,
+                inspector::NoSectorText(track, line.report.sector, result.listed).c_str());
+  }
   return line.check && result.warnings > 0 ? 2 : 0;
 }
 
@@ -332,6 +346,12 @@ int Run(const CommandLine& line) {
     std::fclose(file);
     return Fail(path, opened.directory ? "not a regular file" : kNotByPosition);
   }
+  // Output into the image would change it under the reads, or destroy it:
+  // refused before any form writes, as cat refuses its input as output.
+  if (file != nullptr && os::SameFile(file, stdout)) {
+    std::fclose(file);
+    return Fail(path, "standard output is the image being read");
+  }
   d88::D88Image image;
   if (!image.Open(file, os::ReadAt)) {
     return Fail(path, openError != 0 ? os::ErrorText(openError).c_str() : "cannot be opened");
@@ -360,6 +380,9 @@ int Run(const CommandLine& line) {
 
 int main(int argc, char** argv) {
   os::UseBinaryStandardStreams();
+  // A file-size limit is a write error; a closed pipe still ends the
+  // program quietly.
+  os::IgnoreFileSizeSignal();
   // The arguments as UTF-8, in an array getopt_long can take.
   std::vector<std::string> args = os::Arguments(argc, argv);
   std::vector<char*> words;

@@ -127,6 +127,8 @@ const char* KindName(Anomaly kind) {
       return "bytes_after_last_disk";
     case Anomaly::kMoreThanMaxDisks:
       return "more_than_64_disks";
+    case Anomaly::kNextDiskPastLimit:
+      return "next_disk_past_offset_limit";
     case Anomaly::kOlderHeader:
       return "older_header";
     case Anomaly::kLayoutNotMedia:
@@ -321,6 +323,11 @@ std::string WarningText(const Warning& w) {
                     Hex(w.span.start).c_str(), length);
     case Anomaly::kMoreThanMaxDisks:
       return Format("the file goes on after it, but only %lld disks are read", expected);
+    case Anomaly::kNextDiskPastLimit:
+      return Format(
+          "the file goes on for %lld bytes after it, but the next disk would start at %s, past "
+          "2^31 - 1, beyond which disks are not indexed: indexing stops here",
+          length, Hex(w.span.start).c_str());
     case Anomaly::kOlderHeader:
       return Format(
           "the first track entry is %lld: the header has the older %d-entry track table, and "
@@ -395,6 +402,12 @@ std::string NotD88Text(const NotD88Facts& why) {
                     why.value);
   }
   return "";
+}
+
+std::string NoTrackText(int track) { return Format("no track %d", track); }
+
+std::string NoSectorText(int track, int position, int listed) {
+  return Format("track %d has no sector at position %d (it lists %d)", track, position, listed);
 }
 
 }  // namespace inspector

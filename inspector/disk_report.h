@@ -73,6 +73,12 @@ std::string MoreLikeItText(int64_t more);
 // Why a file is taken for no D88 image.
 std::string NotD88Text(const NotD88Facts& why);
 
+// What is said of a track asked for that the table does not have, "no
+// track 163", and of a sector asked for by its position in a track that
+// lists fewer, "track 5 has no sector at position 19 (it lists 18)".
+std::string NoTrackText(int track);
+std::string NoSectorText(int track, int position, int listed);
+
 }  // namespace inspector
 
 #endif  // INSPECTOR_DISK_REPORT_H_

@@ -116,6 +116,8 @@ void JsonWriter::Disk(const DiskFacts& disk) {
 
 void JsonWriter::Track(const TrackFacts& t) {
   CloseTrack();
+  // A track asked for that is not there makes the report unsound.
+  if (t.detail && t.state == TrackState::kAbsent) sound_ = false;
   Json object;
   object["index"] = t.track;
   object["entry"] = t.entry;
@@ -157,9 +159,9 @@ void JsonWriter::SectorData(const TrackFacts&, int position, const uint8_t* byte
   ++sectorsWritten_;
 }
 
-// The track's "requested_sector" says whether the sector asked for is
-// listed.
-void JsonWriter::SectorNotListed(const TrackFacts&, int) {}
+// The track's "requested_sector" says that the sector asked for is not
+// listed; the report is not sound.
+void JsonWriter::SectorNotListed(const TrackFacts&, int) { sound_ = false; }
 
 JsonWriter::Json& JsonWriter::WarningsFor(int track) {
   if (trackOpen_ && track >= 0 && track == track_.track) return trackWarnings_;

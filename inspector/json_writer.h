@@ -68,7 +68,7 @@ class JsonWriter : public ReportWriter {
   Json layout_;
   Json diskWarnings_ = Json::array();
   Json fileWarnings_ = Json::array();
-  bool sound_ = true;  // no warning and no verdict so far
+  bool sound_ = true;  // no warning, no verdict and no request missing so far
 };
 
 }  // namespace inspector

@@ -4,6 +4,7 @@
 #include <bitset>
 #include <cstring>
 
+#include "inspector/disk_report.h"
 #include "inspector/report_scan.h"
 
 namespace inspector {
@@ -87,12 +88,11 @@ void RawWriter::Tell(Fill kind, const std::string& place, const std::string& wha
 int RawWriter::Sector(int track, int position, std::string* refusal) {
   const int n = List(track);
   if (!image_.HasTrack(track)) {
-    *refusal = "track " + Number(track) + " is absent";
+    *refusal = NoTrackText(track);
     return 1;
   }
   if (position > n) {
-    *refusal = "sector " + Number(position) + ": not on track " + Number(track) + ", which lists " +
-               Number(n) + (n == 1 ? " sector" : " sectors");
+    *refusal = NoSectorText(track, position, n);
     return 1;
   }
   Copy(sectors_[position - 1].dataOffset, sectors_[position - 1].dataSize);
@@ -103,7 +103,7 @@ int RawWriter::Sector(int track, int position, std::string* refusal) {
 int RawWriter::Track(int track, std::string* refusal) {
   const int n = List(track);
   if (!image_.HasTrack(track)) {
-    *refusal = "track " + Number(track) + " is absent";
+    *refusal = NoTrackText(track);
     return 1;
   }
   for (int k = 0; k < n && error() == 0; ++k) Copy(sectors_[k].dataOffset, sectors_[k].dataSize);

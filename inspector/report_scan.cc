@@ -189,6 +189,12 @@ class Scanner {
   }
 
   int64_t warnings() const { return warnings_; }
+  // What was found of the track and sector asked for.
+  void Request(ScanResult* result) const {
+    result->trackAbsent = requested_.state == TrackState::kAbsent;
+    result->listed = requested_.count;
+    result->sectorMissing = requested_.requested > requested_.count;
+  }
 
   void Disk(int index);
 
@@ -238,6 +244,7 @@ class Scanner {
   LayoutTally layout_;
   int64_t diskEnd_ = 0;
   int64_t warnings_ = 0;
+  TrackFacts requested_ = {};  // the track asked for, once scanned
 };
 
 void Scanner::Disk(int index) {
@@ -309,6 +316,8 @@ void Scanner::DiskWarnings(int index, const uint8_t* header) {
       w.kind = Anomaly::kMoreThanMaxDisks;
       w.expected = d88::kMaxDisks;
     } else {
+      // Past 2^31 - 1 the index holds no offset: what follows may be disks.
+      if (image_.IndexStoppedAtOffsetLimit()) w.kind = Anomaly::kNextDiskPastLimit;
       w.span = {diskEnd_, fileSize_};
     }
     Warn(w);
@@ -339,11 +348,13 @@ void Scanner::Track(int disk, int track, bool detail) {
                       detail,
                       detail && options_.dump,
                       detail ? options_.sector : 0};
+  if (detail) requested_ = facts;
   if (!image_.HasTrack(track)) {
     AbsentTrack(facts);
     return;
   }
   ListTrack(&facts);
+  if (detail) requested_ = facts;
   writer_->Track(facts);
   if (facts.dumped) DumpData(facts);
   TrackWarnings(facts);
@@ -530,6 +541,7 @@ ScanResult ScanImage(D88Image& image, const char* path, int64_t fileSize,
   }
   writer->End();
   result.warnings = scanner.warnings();
+  if (options.track >= 0) scanner.Request(&result);
   return result;
 }
 

@@ -40,6 +40,8 @@ enum class Anomaly {
   kSizePastFile,        // found: the size field; span: the part past the file
   kBytesAfterLastDisk,  // span: from the end of the last disk to the file's
   kMoreThanMaxDisks,    // expected: kMaxDisks; the file goes on after it
+  kNextDiskPastLimit,   // span: from the end of the last disk indexed, where
+                        // the next would start past 2^31 - 1, to the file's
   kOlderHeader,         // found: the first track entry, kOldDiskHeaderSize
   kLayoutNotMedia,      // media: the rule, the media byte, the type it fits;
                         // found: what the layout shows (bytes of a track,
@@ -218,6 +220,12 @@ class ReportWriter {
 struct ScanResult {
   int64_t warnings = 0;  // every warning, the counted ones included
   bool notD88 = false;   // the first disk's header cannot be a D88 header
+  // With a track asked for: whether the table has no such track, how many
+  // headers it lists (the positions a sector asked for can take), and
+  // whether the sector asked for is not among them.
+  bool trackAbsent = false;
+  int listed = 0;
+  bool sectorMissing = false;
 };
 
 // Why |header|, the first disk header of a file, cannot be a D88 header;

@@ -65,6 +65,17 @@ std::string ErrorText(int error);
 // stream is asked once, at its first use.
 bool IsTerminal(std::FILE* stream);
 
+// True when |one| and |other| are open on the same file, by whatever name
+// or link each was opened: the same device and inode, or on Windows the
+// same volume serial number and file index. False when either cannot be
+// examined.
+bool SameFile(std::FILE* one, std::FILE* other);
+
+// Makes a write past a file-size limit fail with an error (EFBIG), as
+// every other write error does, instead of ending the program. A write to
+// a closed pipe still ends it by SIGPIPE. Windows has no such signal.
+void IgnoreFileSizeSignal();
+
 // True when |stream| shows Unicode text as it is meant: a terminal whose
 // locale uses UTF-8, or a Windows console.
 bool ShowsUnicode(std::FILE* stream);

@@ -223,6 +223,15 @@ std::string ErrorText(int error) { return std::strerror(error); }
 
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
+bool SameFile(std::FILE* one, std::FILE* other) {
+  struct stat first;
+  struct stat second;
+  return fstat(fileno(one), &first) == 0 && fstat(fileno(other), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
 bool ShowsUnicode(std::FILE* stream) {
   if (!IsTerminal(stream)) return false;
   if (std::setlocale(LC_CTYPE, "") == nullptr) return false;

@@ -227,6 +227,16 @@ bool IsTerminal(std::FILE* stream) { return IsConsole(stream); }
 
 bool ShowsUnicode(std::FILE* stream) { return IsConsole(stream); }
 
+bool SameFile(std::FILE* one, std::FILE* other) {
+  FileIdentity first;
+  FileIdentity second;
+  return IdentityOf(HandleOf(one), &first) && IdentityOf(HandleOf(other), &second) &&
+         first.volume == second.volume && first.indexHigh == second.indexHigh &&
+         first.indexLow == second.indexLow;
+}
+
+void IgnoreFileSizeSignal() {}
+
 bool WriteText(std::FILE* stream, const char* text, size_t size) {
   errno = 0;
   _doserrno = 0;

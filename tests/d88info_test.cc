@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -95,7 +100,8 @@ TEST_F(D88infoTest, ListsOneTracksSectorHeaders) {
       "       1    0    1    1    1      2     0x00     0x00    0x00    256  0x000004e0  normal\n"
       "       2    0    1    2    1      2     0x40     0x00    0x00    256  0x000005f0  normal\n");
   const RunResult absent = Run(BuildDisk(disk), {"--track", "7"});
-  EXPECT_EQ(absent.status, 0);
+  EXPECT_EQ(absent.status, 1);
+  EXPECT_EQ(absent.err, "d88info: disk.d88: no track 7\n");
   EXPECT_NE(absent.out.find("\ntrack 7: absent (table entry 0, disk size 1776)\n"),
             std::string::npos)
       << absent.out;
@@ -462,6 +468,12 @@ TEST_F(D88infoTest, RejectsBadCommandLinesAndUnreadableFiles) {
       {{"--", "disk.d88", "-d", "1"},
        "d88info: one image at a time: '-d' is one too many" + tryHelp},
       {{"--dump", "disk.d88"}, "d88info: --dump and --sector need --track" + tryHelp},
+      {{"--raw", "--check", "disk.d88"},
+       "d88info: --raw writes bytes, not a report: not with --check" + tryHelp},
+      {{"-v", "--raw", "-t", "0", "disk.d88"},
+       "d88info: --raw writes bytes, not a report: not with -v (--no-squeeze)" + tryHelp},
+      {{"--raw", "--no-squeeze", "disk.d88"},
+       "d88info: --raw writes bytes, not a report: not with -v (--no-squeeze)" + tryHelp},
       {{"--track", "0", "--sector", "0", "disk.d88"},
        "d88info: --sector takes a sector position from 1 to 1024, not '0'" + tryHelp},
       {{"--disk", "1", "disk.d88"}, "d88info: disk.d88: no disk 1: the file holds 1 disk\n"},
@@ -606,6 +618,87 @@ TEST_F(D88infoTest, DumpsSectorDataAtTheirFileOffsets) {
             std::string::npos);
 }
 
+// A track or a sector asked for that is not there is an error in every
+// form, after the report of what is there, and --check never takes it for
+// sound. --sector counts positions in the track, not records: a track of
+// R 10-20 has R 12 but no sector at position 12. An empty track lists its
+// first header, as its table shows.
+TEST_F(D88infoTest, MissingTrackOrSectorIsAnError) {
+  DiskSpec disk = PlainDisk(2, 18);
+  disk.tracks[1] = d88test::PlainTrack(1, 0, 1, 10, 11);
+  d88test::TrackSpec empty;
+  empty.index = 2;
+  empty.sectors.resize(1);
+  empty.sectors[0].sectorCount = 0;
+  disk.tracks.push_back(empty);
+  const std::vector<uint8_t> bytes = BuildDisk(disk);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    std::string out;  // a part of standard output
+  };
+  const std::string shown = "d88info: disk.d88: ";
+  const Case cases[] = {
+      {{"--track", "0", "--sector", "19"},
+       1,
+       shown + "track 0 has no sector at position 19 (it lists 18)\n",
+       "\nsector 19: not on this track, which lists 18 sectors\n"},
+      {{"--check", "-t", "0", "--sector", "19"},
+       1,
+       shown + "track 0 has no sector at position 19 (it lists 18)\n",
+       "sector 19: not on"},
+      {{"--raw", "-t", "0", "--sector", "19"},
+       1,
+       shown + "track 0 has no sector at position 19 (it lists 18)\n",
+       ""},
+      {{"-t", "1", "--sector", "12"},
+       1,
+       shown + "track 1 has no sector at position 12 (it lists 11)\n",
+       "       1    0    1   10    1 "},
+      {{"-t", "1", "--sector", "11"}, 0, "", "sector 11 (C0 H1 R20 N1): 256 of 256 bytes"},
+      {{"--track", "163"}, 1, shown + "no track 163\n", "\ntrack 163: absent (table entry 0"},
+      {{"--check", "--track", "163"}, 1, shown + "no track 163\n", "track 163: absent"},
+      {{"--track", "163", "--sector", "1"}, 1, shown + "no track 163\n", "track 163: absent"},
+      {{"--raw", "--track", "163"}, 1, shown + "no track 163\n", ""},
+      {{"--raw", "--track", "163", "--sector", "2"}, 1, shown + "no track 163\n", ""},
+      {{"--check", "--track", "2"}, 2, "", "track 2 at 0x00002180: empty"},
+      {{"--track", "2", "--sector", "1"}, 0, "", "sector 1 (C0 H0 R1 N1): 256 of 256 bytes"},
+      {{"--track", "2", "--sector", "2"},
+       1,
+       shown + "track 2 has no sector at position 2 (it lists 1)\n",
+       "track 2 at 0x00002180: empty"},
+#ifdef D88_HAVE_JSON
+      {{"--json", "--check", "-t", "0", "--sector", "19"},
+       1,
+       shown + "track 0 has no sector at position 19 (it lists 18)\n",
+       "\"requested_sector\":{\"position\":19,\"listed\":false}"},
+      {{"--json", "-t", "0", "--sector", "19"},
+       1,
+       shown + "track 0 has no sector at position 19 (it lists 18)\n",
+       "\"sound\":false}\n"},
+      {{"--json", "--track", "163"}, 1, shown + "no track 163\n", "\"state\":\"absent\""},
+      {{"--json", "--track", "163"}, 1, shown + "no track 163\n", "\"sound\":false}\n"},
+      {{"--json", "-t", "0", "--sector", "18"}, 0, "", "\"sound\":true}\n"},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args.back());
+    const RunResult run = Run(bytes, c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out.substr(0, 2000);
+    if (c.args[0] == "--raw") {
+      EXPECT_EQ(run.out, "");
+    }
+  }
+  // The name in the message is shown as the report shows it.
+  ASSERT_TRUE(d88test::WriteFile(dir.File("n\nl\x1B[31m.d88"), bytes));
+  const RunResult named = RunD88info({"-t", "163", "n\nl\x1B[31m.d88"}, dir);
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.err, "d88info: n\\x0Al\\x1B[31m.d88: no track 163\n");
+}
+
 TEST(ShowNameTest, ConvertsShiftJisAndEscapesTheRest) {
   struct Case {
     std::string bytes;
@@ -743,6 +836,62 @@ TEST_F(D88infoTest, TellsD88FilesFromRawSectorDumps) {
           << run.out.substr(0, 500);
     }
   }
+}
+
+// A file of 4.8 GB holding four disks of 1.2 GB, made sparse: disks are
+// indexed at offsets up to 2^31 - 1, and the last disk indexed says that
+// the file goes on where indexing stopped, in the text and in JSON.
+TEST_F(D88infoTest, TellsWhereIndexingStopsAtTheOffsetLimit) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a sparse file of 4.8 GB is made on POSIX file systems only";
+#else
+  constexpr int64_t kDiskSize = 1200000000;
+  DiskSpec disk = PlainDisk(1, 1);
+  disk.sizeField = kDiskSize;
+  const std::vector<uint8_t> bytes = BuildDisk(disk);
+  const std::string path = dir.File("large.d88");
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (int k = 0; k < 4; ++k) {
+      out.seekp(k * kDiskSize);
+      out.write(reinterpret_cast<const char*>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
+    }
+    ASSERT_TRUE(out.flush());
+  }
+  std::error_code error;
+  std::filesystem::resize_file(path, 4 * kDiskSize, error);
+  struct stat info;
+  if (error || stat(path.c_str(), &info) != 0 || info.st_blocks > 2048) {
+    std::filesystem::remove(path, error);
+    GTEST_SKIP() << "the file system makes no sparse file";
+  }
+  const std::string warning =
+      "warning: disk 1: the file goes on for 2400000000 bytes after it, but the next disk would "
+      "start at 0x8f0d1800, past 2^31 - 1, beyond which disks are not indexed: indexing stops "
+      "here\n";
+  const RunResult text = RunD88info({"large.d88"}, dir);
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.out.compare(0, 37, "large.d88: 4800000000 bytes, 2 disks\n"), 0) << text.out;
+  EXPECT_NE(text.out.find("\ndisk 1: offset 0x47868c00, size 1200000000, media 2DD (0x10), "
+                          "protect no, name \"\"\n" +
+                          warning),
+            std::string::npos)
+      << text.out;
+  EXPECT_EQ(CountOf(text.out, "warning: "), 1u) << text.out;
+  EXPECT_EQ(RunD88info({"--check", "large.d88"}, dir).status, 2);
+#ifdef D88_HAVE_JSON
+  const RunResult json = RunD88info({"--json", "large.d88"}, dir);
+  EXPECT_EQ(json.status, 0);
+  EXPECT_NE(json.out.find("\"warnings\":[{\"kind\":\"next_disk_past_offset_limit\",\"disk\":1,"
+                          "\"track\":null,\"sector\":null,\"id\":null,\"text\":\"" +
+                          warning.substr(17, warning.size() - 18) + "\"}]}],"),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"sound\":false}"), std::string::npos);
+#endif
+  std::filesystem::remove(path, error);
+#endif
 }
 
 // The real images beside the project, where they are.

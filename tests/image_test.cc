@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -70,6 +71,7 @@ TEST_F(ImageTest, DiskCountFollowsTheHeaders) {
     const char* name;
     std::vector<uint8_t> bytes;
     int expected;
+    bool atLimit = false;  // stopped because the next disk is past 2^31 - 1
   };
   std::vector<uint8_t> zeroSize = BuildDisk(PlainDisk(1, 1));
   d88test::PutLe32(&zeroSize, 28, 0);
@@ -90,7 +92,7 @@ TEST_F(ImageTest, DiskCountFollowsTheHeaders) {
       {"one disk", BuildDisk(PlainDisk(2, 2)), 1},
       {"size 0 indexes the same header 64 times", zeroSize, 64},
       {"negative size ends indexing", negativeSize, 1},
-      {"position past 2^31 - 1 ends indexing", huge, 2},
+      {"position past 2^31 - 1 ends indexing", huge, 2, true},
       {"70 chained disks", chained, 64},
       {"header only, size 0", seventy, 64},
   };
@@ -98,11 +100,50 @@ TEST_F(ImageTest, DiskCountFollowsTheHeaders) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(OpenBytes(c.bytes));
     EXPECT_EQ(image.GetDiskCount(), c.expected);
+    EXPECT_EQ(image.IndexStoppedAtOffsetLimit(), c.atLimit);
     EXPECT_EQ(image.SelectDisk(0), c.expected > 0);
     EXPECT_EQ(image.SelectDisk(c.expected), false);
   }
   ASSERT_TRUE(OpenBytes(zeroSize));
   for (int i = 0; i < 64; ++i) EXPECT_EQ(image.GetDiskOffset(i), 0);
+}
+
+// A file of 4.8 GB that holds four disks of 1.2 GB, read through a
+// positioned read that makes it up: its disk headers at their offsets,
+// zeros elsewhere.
+constexpr int64_t kLargeDiskSize = 1200000000;
+int32_t ReadFourLargeDisks(std::FILE*, int64_t offset, uint8_t* dest, int32_t length) {
+  static const std::vector<uint8_t> header = [] {
+    DiskSpec disk = PlainDisk(1, 1);
+    disk.sizeField = kLargeDiskSize;
+    return BuildDisk(disk);
+  }();
+  const int64_t end = 4 * kLargeDiskSize;
+  const int32_t got =
+      static_cast<int32_t>(std::min<int64_t>(length, std::max<int64_t>(end - offset, 0)));
+  for (int32_t k = 0; k < got; ++k) {
+    const int64_t inDisk = (offset + k) % kLargeDiskSize;
+    dest[k] = inDisk < static_cast<int64_t>(header.size()) ? header[inDisk] : 0;
+  }
+  return got;
+}
+
+// Disks are indexed at offsets up to 2^31 - 1: a file that goes on past it
+// is indexed up to the disk before, and the reader tells why it stopped.
+TEST_F(ImageTest, IndexingStopsAtTheOffsetLimit) {
+  ASSERT_TRUE(image.Open(std::tmpfile(), ReadFourLargeDisks));
+  EXPECT_EQ(image.GetDiskCount(), 2);
+  EXPECT_TRUE(image.IndexStoppedAtOffsetLimit());
+  EXPECT_EQ(image.GetDiskOffset(1), kLargeDiskSize);
+  ASSERT_TRUE(image.SelectDisk(1));
+  uint8_t dest[256];
+  EXPECT_EQ(image.ReadSector(0, 0, 0, 1, 1, dest, sizeof(dest)), 256);
+  // The next file, and a closed reader, start again.
+  ASSERT_TRUE(OpenBytes(BuildDisk(PlainDisk(1, 1))));
+  EXPECT_FALSE(image.IndexStoppedAtOffsetLimit());
+  ASSERT_TRUE(image.Open(std::tmpfile(), ReadFourLargeDisks));
+  EXPECT_TRUE(image.Open());
+  EXPECT_FALSE(image.IndexStoppedAtOffsetLimit());
 }
 
 TEST_F(ImageTest, FailedSelectionLeavesNoDisk) {

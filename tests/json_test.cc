@@ -25,14 +25,15 @@ using nlohmann::json;
 
 class JsonTest : public ::testing::Test {
  protected:
-  json Report(const std::vector<uint8_t>& bytes, std::vector<std::string> args, int status = 0) {
+  json Report(const std::vector<uint8_t>& bytes, std::vector<std::string> args, int status = 0,
+              const std::string& err = "") {
     EXPECT_TRUE(d88test::WriteFile(dir.File("disk.d88"), bytes));
     std::vector<std::string> argv = {D88INFO_PATH, "--json"};
     argv.insert(argv.end(), args.begin(), args.end());
     argv.push_back("disk.d88");
     const RunResult run = d88test::RunProgram(argv, dir.path());
     EXPECT_EQ(run.status, status);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, err);
     text = run.out;
     return json::parse(run.out, nullptr, false);
   }
@@ -357,20 +358,29 @@ TEST_F(JsonContractTest, DocumentsHaveTheDocumentedMembers) {
     std::vector<uint8_t> bytes;
     std::vector<std::string> args;
     int status;
+    std::string err;
   };
   const Case cases[] = {
-      {"the example", ExampleDisk(), {}, 0},
-      {"the example, one sector's data", ExampleDisk(), {"--track", "1", "--sector", "2"}, 0},
-      {"the example, a sector not listed", ExampleDisk(), {"--track", "1", "--sector", "3"}, 0},
-      {"the example, an absent track", ExampleDisk(), {"--track", "5", "--dump"}, 0},
-      {"a cut-off sample", cut, {}, 0},
-      {"empty, shared and absent tracks", d88test::BuildDisk(odd), {}, 0},
-      {"more than 64 disks", d88test::BuildImage(std::vector<d88test::DiskSpec>(70)), {}, 0},
-      {"a raw sector dump", std::vector<uint8_t>(4096, 0xE5), {}, 1},
+      {"the example", ExampleDisk(), {}, 0, ""},
+      {"the example, one sector's data", ExampleDisk(), {"--track", "1", "--sector", "2"}, 0, ""},
+      {"the example, a sector not listed",
+       ExampleDisk(),
+       {"--track", "1", "--sector", "3"},
+       1,
+       "d88info: disk.d88: track 1 has no sector at position 3 (it lists 2)\n"},
+      {"the example, an absent track",
+       ExampleDisk(),
+       {"--track", "5", "--dump"},
+       1,
+       "d88info: disk.d88: no track 5\n"},
+      {"a cut-off sample", cut, {}, 0, ""},
+      {"empty, shared and absent tracks", d88test::BuildDisk(odd), {}, 0, ""},
+      {"more than 64 disks", d88test::BuildImage(std::vector<d88test::DiskSpec>(70)), {}, 0, ""},
+      {"a raw sector dump", std::vector<uint8_t>(4096, 0xE5), {}, 1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const json report = Report(c.bytes, c.args, c.status);
+    const json report = Report(c.bytes, c.args, c.status, c.err);
     ASSERT_FALSE(report.is_discarded());
     Check(report, "");
   }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,88 @@ TEST(OutputTest, FullStandardOutputIsAnError) {
     EXPECT_EQ(run.err, c.err + "\n");
   }
   EXPECT_EQ(cwd.List().size(), 21u) << "the twenty files are cut all the same";
+#endif
+}
+
+// A file-size limit is a write error with its message, not a death by
+// SIGXFSZ: the output holds what fitted.
+TEST(OutputTest, FileSizeLimitIsAWriteError) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no file-size limit";
+#else
+  TempDir cwd;
+  ASSERT_TRUE(
+      d88test::WriteFile(cwd.File("sample.d88"), d88test::BuildDisk(d88test::SampleDisk())));
+  const std::vector<std::vector<std::string> > forms = {
+      {"--raw"}, {"--track", "0", "--dump"}, {"--json", "--track", "0", "--dump"}};
+  for (const std::vector<std::string>& form : forms) {
+    SCOPED_TRACE(form[0]);
+#ifndef D88_HAVE_JSON
+    if (form[0] == "--json") continue;
+#endif
+    ASSERT_TRUE(d88test::WriteFile(cwd.File("out"), {}));
+    std::vector<std::string> argv = {D88INFO_PATH};
+    argv.insert(argv.end(), form.begin(), form.end());
+    argv.push_back("sample.d88");
+    RunOptions options;
+    options.stdoutPath = cwd.File("out");
+    options.fileSizeLimit = 2048;
+    const RunResult run = RunProgram(argv, cwd.path(), options);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "d88info: write error: File too large\n");
+    EXPECT_EQ(d88test::ReadFile(cwd.File("out")).size(), 2048u);
+  }
+#endif
+}
+
+// Standard output that is the image itself, by its name, appended to or
+// through a hard link, is refused before anything is written, in every
+// form; the image is left as it was.
+TEST(OutputTest, StandardOutputIntoTheImageIsRefused) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the test runner gives no file as standard output here";
+#else
+  TempDir cwd;
+  const std::vector<uint8_t> sample = d88test::BuildDisk(d88test::SampleDisk());
+  ASSERT_TRUE(d88test::WriteFile(cwd.File("sample.d88"), sample));
+  ASSERT_TRUE(d88test::WriteFile(cwd.File("n\x1B[31m.d88"), sample));
+  std::filesystem::create_hard_link(cwd.File("sample.d88"), cwd.File("link.d88"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;  // the file standard output is
+    bool append;
+    std::string err;
+  };
+  const std::string refused = ": standard output is the image being read\n";
+  const Case cases[] = {
+      {{"sample.d88"}, "sample.d88", false, "d88info: sample.d88" + refused},
+      {{"--raw", "sample.d88"}, "sample.d88", true, "d88info: sample.d88" + refused},
+      {{"--json", "sample.d88"}, "sample.d88", true, "d88info: sample.d88" + refused},
+      {{"-t", "0", "--dump", "link.d88"}, "sample.d88", true, "d88info: link.d88" + refused},
+      {{"--raw", "-t", "1", "sample.d88"}, "link.d88", false, "d88info: sample.d88" + refused},
+      {{"--raw", "n\x1B[31m.d88"}, "n\x1B[31m.d88", true, "d88info: n\\x1B[31m.d88" + refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " > " + c.output);
+    std::vector<std::string> argv = {D88INFO_PATH};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    RunOptions options;
+    options.stdoutPath = cwd.File(c.output);
+    options.stdoutAppend = c.append;
+    const RunResult run = RunProgram(argv, cwd.path(), options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(d88test::ReadFile(cwd.File(c.output)), sample);
+  }
+  // Another file is written as always.
+  ASSERT_TRUE(d88test::WriteFile(cwd.File("other.d88"), {}));
+  RunOptions options;
+  options.stdoutPath = cwd.File("other.d88");
+  const RunResult run =
+      RunProgram({D88INFO_PATH, "--raw", "-t", "0", "sample.d88"}, cwd.path(), options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(d88test::ReadFile(cwd.File("other.d88")).size(), 18u * 256);
 #endif
 }
 

@@ -85,8 +85,8 @@ TEST_F(RawTest, SectorAndTrackAsStored) {
   const RunResult none = Run(bytes, {"--raw", "-t", "1", "--sector", "4"});
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.out, "");
-  EXPECT_EQ(none.err, "d88info: disk.d88: sector 4: not on track 1, which lists 3 sectors\n");
-  EXPECT_EQ(Run(bytes, {"--raw", "-t", "9"}).err, "d88info: disk.d88: track 9 is absent\n");
+  EXPECT_EQ(none.err, "d88info: disk.d88: track 1 has no sector at position 4 (it lists 3)\n");
+  EXPECT_EQ(Run(bytes, {"--raw", "-t", "9"}).err, "d88info: disk.d88: no track 9\n");
 }
 
 // A whole disk as a raw sector image: its tracks in index order, in each

@@ -72,7 +72,8 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cw
     if (options.stdoutPath.empty()) {
       dup2(outPipe[1], 1);
     } else {
-      const int out = open(options.stdoutPath.c_str(), O_WRONLY);
+      const int out =
+          open(options.stdoutPath.c_str(), O_WRONLY | (options.stdoutAppend ? O_APPEND : 0));
       if (out < 0) _exit(127);
       dup2(out, 1);
     }

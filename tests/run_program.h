@@ -18,7 +18,9 @@ struct RunResult {
 };
 
 struct RunOptions {
-  std::string stdoutPath;        // "": standard output through a pipe
+  std::string stdoutPath;        // "": standard output through a pipe;
+                                 // else that file, written from its start
+  bool stdoutAppend = false;     // stdoutPath opened to append, as >> does
   bool stdoutClosed = false;     // standard output a pipe whose reader has gone
   long long fileSizeLimit = -1;  // -1: none; else RLIMIT_FSIZE in bytes
   std::vector<int> ignored;      // signals the program starts with ignored
