@@ -692,11 +692,14 @@ TEST_F(D88infoTest, MissingTrackOrSectorIsAnError) {
       EXPECT_EQ(run.out, "");
     }
   }
-  // The name in the message is shown as the report shows it.
+#ifndef _WIN32
+  // The name in the message is shown as the report shows it; Windows names
+  // hold no control character.
   ASSERT_TRUE(d88test::WriteFile(dir.File("n\nl\x1B[31m.d88"), bytes));
   const RunResult named = RunD88info({"-t", "163", "n\nl\x1B[31m.d88"}, dir);
   EXPECT_EQ(named.status, 1);
   EXPECT_EQ(named.err, "d88info: n\\x0Al\\x1B[31m.d88: no track 163\n");
+#endif
 }
 
 TEST(ShowNameTest, ConvertsShiftJisAndEscapesTheRest) {

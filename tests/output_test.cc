@@ -96,14 +96,11 @@ TEST(OutputTest, FileSizeLimitIsAWriteError) {
 // through a hard link, is refused before anything is written, in every
 // form; the image is left as it was.
 TEST(OutputTest, StandardOutputIntoTheImageIsRefused) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the test runner gives no file as standard output here";
-#else
   TempDir cwd;
   const std::vector<uint8_t> sample = d88test::BuildDisk(d88test::SampleDisk());
   ASSERT_TRUE(d88test::WriteFile(cwd.File("sample.d88"), sample));
-  ASSERT_TRUE(d88test::WriteFile(cwd.File("n\x1B[31m.d88"), sample));
-  std::filesystem::create_hard_link(cwd.File("sample.d88"), cwd.File("link.d88"));
+  std::filesystem::create_hard_link(std::filesystem::u8path(cwd.File("sample.d88")),
+                                    std::filesystem::u8path(cwd.File("link.d88")));
   struct Case {
     std::vector<std::string> args;
     std::string output;  // the file standard output is
@@ -114,11 +111,19 @@ TEST(OutputTest, StandardOutputIntoTheImageIsRefused) {
   const Case cases[] = {
       {{"sample.d88"}, "sample.d88", false, "d88info: sample.d88" + refused},
       {{"--raw", "sample.d88"}, "sample.d88", true, "d88info: sample.d88" + refused},
+#ifdef D88_HAVE_JSON
       {{"--json", "sample.d88"}, "sample.d88", true, "d88info: sample.d88" + refused},
+#endif
       {{"-t", "0", "--dump", "link.d88"}, "sample.d88", true, "d88info: link.d88" + refused},
       {{"--raw", "-t", "1", "sample.d88"}, "link.d88", false, "d88info: sample.d88" + refused},
+#ifndef _WIN32
+      // Windows names hold no control character.
       {{"--raw", "n\x1B[31m.d88"}, "n\x1B[31m.d88", true, "d88info: n\\x1B[31m.d88" + refused},
+#endif
   };
+#ifndef _WIN32
+  ASSERT_TRUE(d88test::WriteFile(cwd.File("n\x1B[31m.d88"), sample));
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " > " + c.output);
     std::vector<std::string> argv = {D88INFO_PATH};
@@ -139,7 +144,6 @@ TEST(OutputTest, StandardOutputIntoTheImageIsRefused) {
       RunProgram({D88INFO_PATH, "--raw", "-t", "0", "sample.d88"}, cwd.path(), options);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(d88test::ReadFile(cwd.File("other.d88")).size(), 18u * 256);
-#endif
 }
 
 // Standard output a pipe whose reader has gone: d88cut cuts every file and

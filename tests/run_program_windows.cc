@@ -82,6 +82,24 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cw
     CloseHandle(outRead);
     outRead = nullptr;
   }
+  // A file as standard output, written from its start or appended to.
+  HANDLE outFile = INVALID_HANDLE_VALUE;
+  if (!options.stdoutPath.empty()) {
+    outFile = CreateFileW(Widen(NativePath(options.stdoutPath)).c_str(),
+                          options.stdoutAppend ? FILE_APPEND_DATA : GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (outFile == INVALID_HANDLE_VALUE) {
+      result.err =
+          "cannot open " + options.stdoutPath + ": error " + std::to_string(GetLastError());
+      CloseHandle(outRead);
+      CloseHandle(outWrite);
+      CloseHandle(errRead);
+      CloseHandle(errWrite);
+      CloseHandle(nothing);
+      return result;
+    }
+  }
 
   std::wstring commandLine;
   for (size_t i = 0; i < argv.size(); ++i) {
@@ -92,7 +110,7 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cw
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nothing;
-  startup.hStdOutput = outWrite;
+  startup.hStdOutput = outFile != INVALID_HANDLE_VALUE ? outFile : outWrite;
   startup.hStdError = errWrite;
   PROCESS_INFORMATION process = {};
   const std::wstring program = Widen(NativePath(argv[0]));
@@ -102,6 +120,7 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cw
   CloseHandle(outWrite);
   CloseHandle(errWrite);
   CloseHandle(nothing);
+  if (outFile != INVALID_HANDLE_VALUE) CloseHandle(outFile);
   if (!started) {
     result.err = "CreateProcessW failed: error " + std::to_string(GetLastError());
     if (outRead != nullptr) CloseHandle(outRead);
