@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +100,35 @@ class SampleWriter : public inspector::ReportWriter {
   int more_ = 0;
   int warned_[inspector::kAnomalyKinds] = {};
 };
+
+// A sink that takes |g_sinkRoom| bytes, then fails every write with
+// ENOSPC, as a full disk does.
+size_t g_sinkRoom = 0;
+
+ssize_t SinkWrite(void*, const char*, size_t length) {
+  if (length > g_sinkRoom) {
+    g_sinkRoom = 0;
+    errno = ENOSPC;
+    return -1;
+  }
+  g_sinkRoom -= length;
+  return static_cast<ssize_t>(length);
+}
+
+std::FILE* Sink() {
+  static std::FILE* const sink = [] {
+    cookie_io_functions_t functions = {};
+    functions.write = SinkWrite;
+    std::FILE* file = fopencookie(nullptr, "w", functions);
+    if (file == nullptr) std::abort();
+    // Unbuffered: each write reaches the sink, and none is left over for
+    // the next input.
+    if (std::setvbuf(file, nullptr, _IONBF, 0) != 0) std::abort();
+    return file;
+  }();
+  std::clearerr(sink);
+  return sink;
+}
 
 uint8_t Pick(const uint8_t* data, size_t size, size_t index) {
   return index < size ? data[index] : 0;
@@ -211,14 +241,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.dump = (Pick(data, size, 13) & 1) != 0;
     options.sector = options.dump ? Pick(data, size, 14) % 20 : 0;
     inspector::ScanImage(image, shownPath, static_cast<int64_t>(size), options, &writer);
-    // The bytes --raw hands out of that track and one of its sectors. A
-    // whole disk is not converted: a few bytes can claim gigabytes of it.
+    // The bytes --raw hands out of that track and one of its sectors.
     const std::unique_ptr<inspector::RawWriter> raw(
         new inspector::RawWriter(image, nowhere, nowhere));
     std::string refusal;
     raw->Track(options.track, &refusal);
     raw->Sector(options.track, Pick(data, size, 14) % 20 + 1, &refusal);
     if (raw->error() != 0) std::abort();
+    // The disk as a raw image, into a sink that fails after a few MB, or
+    // after a few bytes for one input in sixteen, so that a write error
+    // comes at any place. A raw image is at most 164 tracks of what a
+    // floppy track holds; one that grows past the sink is a fault.
+    const bool early = (Pick(data, size, 15) & 15) == 0;
+    g_sinkRoom = early ? size_t{Pick(data, size, 16)} * 97 : size_t{4} << 20;
+    const std::unique_ptr<inspector::RawWriter> disk(
+        new inspector::RawWriter(image, Sink(), nowhere));
+    refusal.clear();
+    const int status = disk->Disk(shownPath, static_cast<int64_t>(size), chosen, &refusal);
+    if (disk->error() != 0 && (!early || disk->error() != ENOSPC || status != 1)) std::abort();
+    if (status == 1 && disk->error() == 0 && refusal.empty()) std::abort();
 #ifdef D88_HAVE_JSON
     // Every string of the document must be UTF-8, or the JSON library
     // throws, which ends the fuzzer.

@@ -126,6 +126,19 @@ void JsonWriter::Track(const TrackFacts& t) {
   object["state"] = StateName(t.state);
   object["same_as"] = OrNull(t.sameAs >= 0, t.sameAs);
   object["more_sectors"] = t.moreSectors;
+  // Only where it applies, so that every other track reads as before.
+  if (t.earlierRuns > 0) {
+    Json runs = Json::array();
+    for (int i = 0; i < t.earlierRuns; ++i) {
+      const EarlierRun& run = t.earlier[i];
+      runs.push_back({{"sector", run.first},
+                      {"count", run.count},
+                      {"disk", run.disk},
+                      {"track", run.track},
+                      {"offset", t.sectors[run.first - 1].dataOffset - d88::kSectorHeaderSize}});
+    }
+    object["elsewhere"] = std::move(runs);
+  }
   Write((tracksWritten_++ > 0 ? "," : "") + Opened(object));
   // A track that starts where an earlier one does lists the same headers:
   // they are given once, at the earlier track.
@@ -136,19 +149,27 @@ void JsonWriter::Track(const TrackFacts& t) {
   requested_ = nullptr;
   if (t.requested > 0) requested_ = {{"position", t.requested}, {"listed", t.requested <= t.count}};
   trackWarnings_ = Json::array();
+  objectsWritten_ = sectorsWritten_;
+  run_ = 0;
   if (!t.dumped) WriteSectorsUpTo(t.count);
 }
 
 void JsonWriter::WriteSectorsUpTo(int end) {
   for (; sectorsWritten_ < end; ++sectorsWritten_) {
-    Write(sectorsWritten_ > 0 ? "," : "");
+    // Past the headers listed before, which have their objects there.
+    while (run_ < track_.earlierRuns &&
+           sectorsWritten_ >= track_.earlier[run_].first - 1 + track_.earlier[run_].count) {
+      ++run_;
+    }
+    if (run_ < track_.earlierRuns && sectorsWritten_ >= track_.earlier[run_].first - 1) continue;
+    Write(objectsWritten_++ > 0 ? "," : "");
     WriteJson(SectorObject(track_.sectors[sectorsWritten_]));
   }
 }
 
 void JsonWriter::SectorData(const TrackFacts&, int position, const uint8_t* bytes, int32_t length) {
   WriteSectorsUpTo(position - 1);
-  Write(sectorsWritten_ > 0 ? "," : "");
+  Write(objectsWritten_++ > 0 ? "," : "");
   Write(Opened(SectorObject(track_.sectors[position - 1])) + ",\"data\":\"");
   // The data go out a piece at a time: a sector holds up to 64 KiB.
   constexpr int32_t kPiece = 4096;

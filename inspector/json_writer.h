@@ -62,7 +62,9 @@ class JsonWriter : public ReportWriter {
   int tracksWritten_ = 0;
   bool trackOpen_ = false;  // a track's object is open up to its sectors
   TrackFacts track_ = {};   // the open track
-  int sectorsWritten_ = 0;  // of the open track
+  int sectorsWritten_ = 0;  // of the open track: positions passed
+  int objectsWritten_ = 0;  // of the open track: sector objects written
+  int run_ = 0;             // the open track's run of headers listed before at hand
   Json requested_;          // the open track's sector asked for, or null
   Json trackWarnings_ = Json::array();
   Json layout_;

@@ -187,6 +187,16 @@ int RawWriter::Disk(const char* path, int64_t fileSize, int disk, std::string* r
   // there is one track per cylinder.
   const int step = layout.facts.heads == 1 && !oddPresent ? 2 : 1;
   const int64_t trackSize = perTrack * sectorSize;
+  // A raw image holds what a floppy can: a layout that no track of any
+  // media can store is not a disk's, however few bytes claim it. With
+  // tracks that fit, the image is at most kMaxTracks of them, 2,050,000
+  // bytes: the most a disk of the format holds.
+  if (trackSize > kMaxTrackBytes) {
+    *refusal = "disk " + Number(disk) + ": a track of its layout would hold " + Number(perTrack) +
+               " x " + Number(sectorSize) + " = " + Number(trackSize) + " bytes, more than the " +
+               Number(kMaxTrackBytes) + " any floppy track holds";
+    return 1;
+  }
   const std::string trackFill =
       Number(perTrack) + " x " + Number(sectorSize) + " bytes of 0xE5 stand in for it";
   for (int t = 0; t <= last && error() == 0; t += step) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bitset>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -221,11 +223,27 @@ class Scanner {
   void ListTrack(TrackFacts* facts);
   void AbsentTrack(const TrackFacts& facts);
   void TrackWarnings(const TrackFacts& facts);
-  void SectorWarnings(int disk, int track, int n);
+  // The warnings of the headers listed with the track: those listed
+  // before had theirs told there.
+  void SectorWarnings(const TrackFacts& facts);
   void OverlapWarnings(int disk, int track, Span span);
   void DumpData(const TrackFacts& facts);
   // An earlier track of the disk whose first header is at |offset|, or -1.
   int TrackAt(int64_t offset) const;
+  // Lists no header twice in the file's report: names the runs of a
+  // track's headers that lie in stretches listed before, and remembers the
+  // stretches of the headers it lists itself.
+  void ListOnce(TrackFacts* facts);
+  // The listing whose stretch holds file offset |offset|, or null.
+  struct Listing {
+    int64_t end;
+    int disk;
+    int track;
+  };
+  const Listing* ListingAt(int64_t offset) const;
+  // Adds the parts of |span| that no listing holds yet, for |disk|'s
+  // |track|.
+  void AddListing(Span span, int disk, int track);
 
   D88Image& image_;
   const int64_t fileSize_;
@@ -235,12 +253,19 @@ class Scanner {
   std::unique_ptr<SectorHeader[]> sectors_;
   std::vector<std::pair<uint32_t, int>> ids_;  // C/H/R/N, position
   std::vector<int> firstOf_;                   // per position: the first with its C/H/R/N
+  std::vector<uint8_t> here_;                  // per position: listed with the track
   std::vector<uint8_t> data_;                  // the data of the sector dumped
   struct Extent {
     int track;
     Span span;
   };
   std::vector<Extent> extents_;
+  // The stretches of the file whose headers the report has listed, from
+  // a header to the end of the data of the last of its run, by start, none
+  // overlapping another: at most three for each run listed.
+  std::map<int64_t, Listing> listings_;
+  std::vector<EarlierRun> earlier_;       // of the track at hand
+  std::vector<std::pair<int, int>> own_;  // its own runs: first and last from 0
   LayoutTally layout_;
   int64_t diskEnd_ = 0;
   int64_t warnings_ = 0;
@@ -380,7 +405,62 @@ void Scanner::ListTrack(TrackFacts* facts) {
   const bool empty = n > 0 && sectors_[0].sectorCount == 0;
   facts->state = empty ? TrackState::kEmpty : TrackState::kListed;
   facts->count = empty ? 1 : n;
-  if (!facts->detail) facts->sameAs = TrackAt(facts->offset);
+  facts->listed = facts->count;
+  if (facts->detail) return;
+  facts->sameAs = TrackAt(facts->offset);
+  if (facts->sameAs >= 0) {
+    facts->listed = 0;
+  } else {
+    ListOnce(facts);
+  }
+}
+
+void Scanner::ListOnce(TrackFacts* facts) {
+  // The runs of headers listed before, then this track's own runs, which
+  // are remembered once the track is done: its headers lie in ascending
+  // order and never in a stretch of its own.
+  earlier_.clear();
+  own_.clear();
+  bool ownBefore = false;  // the header before is the track's own
+  for (int k = 0; k < facts->count; ++k) {
+    const Listing* before = ListingAt(sectors_[k].dataOffset - d88::kSectorHeaderSize);
+    if (before == nullptr) {
+      if (k == 0 || !ownBefore) own_.push_back({k, k});
+      own_.back().second = k;
+    } else {
+      if (k == 0 || ownBefore) earlier_.push_back({k + 1, 0, before->disk, before->track});
+      ++earlier_.back().count;
+    }
+    ownBefore = before == nullptr;
+  }
+  for (const auto& [first, last] : own_) {
+    AddListing({sectors_[first].dataOffset - d88::kSectorHeaderSize, DataEnd(sectors_[last])},
+               facts->disk, facts->track);
+  }
+  facts->earlier = earlier_.data();
+  facts->earlierRuns = static_cast<int>(earlier_.size());
+  facts->listed = facts->count;
+  for (const EarlierRun& run : earlier_) facts->listed -= run.count;
+}
+
+const Scanner::Listing* Scanner::ListingAt(int64_t offset) const {
+  auto after = listings_.upper_bound(offset);
+  if (after == listings_.begin()) return nullptr;
+  const auto at = std::prev(after);
+  return offset < at->second.end ? &at->second : nullptr;
+}
+
+void Scanner::AddListing(Span span, int disk, int track) {
+  int64_t from = span.start;
+  const Listing* holder = ListingAt(from);
+  if (holder != nullptr) from = holder->end;
+  while (from < span.end) {
+    const auto next = listings_.lower_bound(from);
+    const int64_t to = next == listings_.end() ? span.end : std::min(span.end, next->first);
+    if (from < to) listings_[from] = {to, disk, track};
+    if (next == listings_.end()) break;
+    from = next->second.end;
+  }
 }
 
 int Scanner::TrackAt(int64_t offset) const {
@@ -411,7 +491,7 @@ void Scanner::TrackWarnings(const TrackFacts& facts) {
     return;
   }
   const int n = facts.count;
-  SectorWarnings(disk, track, n);
+  SectorWarnings(facts);
   const SectorHeader& lastHeader = s[n - 1];
   if (facts.moreSectors) {
     Warning w = {Anomaly::kTooManyHeaders, disk, track};
@@ -440,7 +520,10 @@ void Scanner::DumpData(const TrackFacts& facts) {
   if (options_.sector > facts.count) writer_->SectorNotListed(facts, options_.sector);
 }
 
-void Scanner::SectorWarnings(int disk, int track, int n) {
+void Scanner::SectorWarnings(const TrackFacts& facts) {
+  const int disk = facts.disk;
+  const int track = facts.track;
+  const int n = facts.count;
   const SectorHeader* s = sectors_.get();
   // The first position of each C/H/R/N: reads find that one. Sorted by ID
   // and then position, each run of one ID starts at the first.
@@ -457,12 +540,18 @@ void Scanner::SectorWarnings(int disk, int track, int n) {
     }
   }
 
+  here_.assign(n, facts.sameAs < 0 ? 1 : 0);
+  for (int i = 0; i < facts.earlierRuns; ++i) {
+    const EarlierRun& run = facts.earlier[i];
+    std::fill(here_.begin() + (run.first - 1), here_.begin() + (run.first - 1 + run.count), 0);
+  }
+
   const TrackView view = {s, n, firstOf_, fileSize_, diskEnd_};
   for (const SectorCheck& check : kSectorChecks) {
     int seen = 0;
     for (int k = 0; k < n; ++k) {
       Warning w = {check.kind, disk, track, k + 1, &s[k]};
-      if (!check.shows(view, k, &w)) continue;
+      if (here_[k] == 0 || !check.shows(view, k, &w)) continue;
       if (check.once) {
         Warn(w);
         break;

@@ -106,6 +106,16 @@ enum class TrackState {
   kAbsent,  // its entry is 0 or above the disk size (shown on request only)
 };
 
+// Positions |first| to |first| + |count| - 1 (from 1) of a track, whose
+// headers lie in stretches of the file listed before, from the listing of
+// |disk|'s |track| on.
+struct EarlierRun {
+  int first;
+  int count;
+  int disk;
+  int track;
+};
+
 struct TrackFacts {
   int disk;
   int track;
@@ -122,6 +132,14 @@ struct TrackFacts {
   bool detail;                       // the writer shows every header
   bool dumped;                       // the data of its sectors follow (SectorData)
   int requested;                     // the position of the one sector asked for, or 0
+  // No header of the file is listed twice in one report. |sectors| holds
+  // all |count| headers; the writer lists |listed| of them: all, none with
+  // sameAs, or those outside |earlier|, the runs of headers that lie in a
+  // stretch of the file listed before (at an earlier track of this disk or
+  // an earlier disk), in position order.
+  int listed = 0;
+  const EarlierRun* earlier = nullptr;
+  int earlierRuns = 0;
 };
 
 // What the tracks of a disk have in common, told after its tracks.
@@ -149,6 +167,10 @@ enum class MediaRule {
 // The most data bytes a track of 2D or 2DD media can hold: 250 kbit/s at
 // 300 rpm is 6,250 bytes a revolution, gaps and IDs included.
 constexpr int64_t kDoubleDensityTrackBytes = 6250;
+// The most bytes a track of any of the format's media can hold: 2HD, the
+// densest, turns 500 kbit/s at up to 300 rpm, 12,500 bytes a revolution,
+// gaps and IDs included. The densest real layouts hold 8 to 9 KiB a track.
+constexpr int64_t kMaxTrackBytes = 12500;
 // 2D and 1D disks have 40 cylinders; drives step a few more, so a layout
 // is taken for 80 cylinders from 43 on.
 constexpr int kMaxCylinders40 = 42;

@@ -79,11 +79,38 @@ void TextWriter::Track(const TrackFacts& t) {
   char head[64];
   std::snprintf(head, sizeof(head), "  track %3d at ", t.track);
   line_ = head + Hex(t.offset) + ": ";
+  // Headers listed before are named, not listed again.
+  const bool allEarlier = t.earlierRuns == 1 && t.listed == 0;
   if (t.state == TrackState::kEmpty) {
     line_ += kEmptyTrack;
   } else {
-    line_ += Number(t.count) + (t.count == 1 ? " sector, " : " sectors, ") +
-             DescribeIds(t.sectors, t.count);
+    line_ += Number(t.count) + (t.count == 1 ? " sector" : " sectors");
+    if (t.earlierRuns == 0 && t.sameAs < 0) {
+      line_ += ", " + DescribeIds(t.sectors, t.count);
+    } else if (t.listed > 0) {
+      own_.clear();
+      int k = 0;
+      for (int i = 0; i <= t.earlierRuns; ++i) {
+        const int end = i < t.earlierRuns ? t.earlier[i].first - 1 : t.count;
+        own_.insert(own_.end(), t.sectors + k, t.sectors + end);
+        if (i < t.earlierRuns) k = end + t.earlier[i].count;
+      }
+      line_ += ", " + DescribeIds(own_.data(), static_cast<int>(own_.size()));
+    }
+  }
+  if (t.sameAs >= 0) line_ += ", the same as track " + Number(t.sameAs);
+  for (int i = 0; i < t.earlierRuns; ++i) {
+    const EarlierRun& run = t.earlier[i];
+    if (allEarlier) {
+      line_ += ", all";
+    } else {
+      line_ += run.count == 1
+                   ? "; sector " + Number(run.first)
+                   : "; sectors " + Number(run.first) + "-" + Number(run.first + run.count - 1);
+    }
+    line_ += " already listed from ";
+    if (run.disk != t.disk) line_ += "disk " + Number(run.disk) + ", ";
+    line_ += "track " + Number(run.track);
   }
   line_ += "\n";
   Write(line_);

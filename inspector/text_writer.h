@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "inspector/checked_output.h"
 #include "inspector/report_scan.h"
@@ -41,6 +42,7 @@ class TextWriter : public ReportWriter {
   CheckedOutput out_;
   const bool squeeze_;
   std::string line_;
+  std::vector<d88::SectorHeader> own_;  // a track's headers listed with it
 };
 
 }  // namespace inspector

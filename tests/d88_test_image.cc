@@ -80,6 +80,31 @@ DiskSpec SharedBlockDisk(int fillers) { return FillerBlockDisk(fillers, 65535, 6
 
 DiskSpec EndlessCountDisk(int fillers) { return FillerBlockDisk(fillers, 2, 1, 1); }
 
+std::vector<uint8_t> StaggeredHeadersImage() {
+  constexpr int kHeaders = 1188;  // the last track's start and a listing after it
+  DiskSpec first;
+  first.name = "STAGGERED";
+  TrackSpec block;
+  block.sectors.resize(kHeaders);
+  for (SectorSpec& sector : block.sectors) {
+    sector.sectorCount = 65535;
+    sector.defaultData = false;
+  }
+  first.tracks.push_back(block);
+  const auto entry = [](int t) { return d88::kDiskHeaderSize + t * d88::kSectorHeaderSize; };
+  for (int t = 1; t < d88::kMaxTracks; ++t) first.trackEntries[t] = entry(t);
+  std::vector<DiskSpec> disks = {first};
+  const int64_t firstSize = d88::kDiskHeaderSize + kHeaders * d88::kSectorHeaderSize;
+  for (int i = 1; i < d88::kMaxDisks; ++i) {
+    DiskSpec disk;
+    disk.sizeField = d88::kDiskHeaderSize;
+    const int64_t offset = firstSize + (i - 1) * int64_t{d88::kDiskHeaderSize};
+    for (int t = 0; t < d88::kMaxTracks; ++t) disk.trackEntries[t] = entry(t) - offset;
+    disks.push_back(disk);
+  }
+  return BuildImage(disks);
+}
+
 std::vector<uint8_t> ChainedHeadersImage() {
   DiskSpec first;
   first.name = "CHAINED";

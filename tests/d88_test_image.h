@@ -63,6 +63,13 @@ DiskSpec EndlessCountDisk(int fillers = 1 << 20);
 // Every track of every disk lists as far as a listing goes.
 std::vector<uint8_t> ChainedHeadersImage();
 
+// A hostile file of 63,040 bytes: disk 0, whose 164 track entries start 16
+// bytes apart inside one block of 1,188 identical headers (count 65,535, no
+// data), then 63 more disk headers whose entries, negative, lead back to
+// the same places. Every track lists as far as a listing goes, each
+// starting inside the headers of the one before.
+std::vector<uint8_t> StaggeredHeadersImage();
+
 // Writes to |path| a sparse file of 4.1 GB: every track entry leads to one
 // chain of |fillers| headers with 65,535 bytes of data each (holes in the
 // file), then to all the sample's sectors, so that each read walks past the

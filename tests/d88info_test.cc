@@ -362,17 +362,63 @@ TEST_F(D88infoTest, ShowsRealShapesAsReadsSeeThem) {
        0,
        {"disk 0: layout: 42 cylinders x 2 heads, 1 x 256-byte sectors, double density"},
        {"warning"}},
+      // No header is listed twice: a track names the headers listed
+      // before, and their warnings are told once, where they are listed.
       {"a track that starts inside another",
        [] {
          DiskSpec disk = PlainDisk(2, 2);
+         disk.tracks[0].sectors[1].status = 0xB0;
          disk.trackEntries[1] = 688 + 272;
          return BuildDisk(disk);
        },
        {},
        0,
-       {"warning: disk 0, track 1: the track (0x000003c0-0x000005e0) overlaps track 0 "
+       {"  track   1 at 0x000003c0: 2 sectors, C0 H1 R1 N1; sector 1 already listed from track 0",
+        "warning: disk 0, track 0, sector 2 (C0 H0 R2 N1): status 0xb0 (data CRC error)",
+        "warning: disk 0, track 1: the track (0x000003c0-0x000005e0) overlaps track 0 "
         "(0x000002b0-0x000004d0) in the file"},
-       {}},
+       {"track 1, sector"}},
+      {"a track that starts at another's offset",
+       [] {
+         DiskSpec disk = PlainDisk(2, 2);
+         disk.tracks[0].sectors[1].status = 0xB0;
+         disk.trackEntries[1] = 688;
+         return BuildDisk(disk);
+       },
+       {},
+       0,
+       {"  track   1 at 0x000002b0: 2 sectors, the same as track 0",
+        "warning: disk 0, track 0, sector 2 (C0 H0 R2 N1): status 0xb0 (data CRC error)"},
+       {"track 1, sector"}},
+      {"a track that runs into one listed before",
+       [] {
+         DiskSpec disk = PlainDisk(2, 2);
+         disk.tracks[0].sectors[1].status = 0xB0;
+         disk.trackEntries[0] = 688 + 272;
+         disk.trackEntries[1] = 688;
+         return BuildDisk(disk);
+       },
+       {},
+       0,
+       {"  track   0 at 0x000003c0: 2 sectors, C/H/R/N 0/0/2/1 0/1/1/1",
+        "  track   1 at 0x000002b0: 2 sectors, C0 H0 R1 N1; sector 2 already listed from track 0",
+        "warning: disk 0, track 0, sector 1 (C0 H0 R2 N1): status 0xb0 (data CRC error)"},
+       {"track 1, sector"}},
+      {"a disk that repeats another's tracks",
+       [] {
+         DiskSpec repeat;
+         repeat.sizeField = 688;
+         repeat.trackEntries = {{0, 688 - 1776}, {1, 688 + 544 - 1776}};
+         DiskSpec first = PlainDisk(2, 2);
+         first.tracks[0].sectors[1].status = 0xB0;
+         return BuildImage({first, repeat});
+       },
+       {},
+       0,
+       {"  track   0 at 0x000002b0: 2 sectors, all already listed from disk 0, track 0",
+        "  track   1 at 0x000004d0: 2 sectors, all already listed from disk 0, track 1",
+        "warning: disk 0, track 0, sector 2 (C0 H0 R2 N1): status 0xb0 (data CRC error)"},
+       {"disk 1, track 0, sector"}},
       {"a track of exactly 1024 sectors",
        [] {
          DiskSpec disk;

@@ -149,19 +149,26 @@ TEST_F(JsonTest, PathThatIsNotUtf8) {
 
 // 61,632 bytes whose 64 x 164 tracks all list 1,024 identical headers: a
 // track that starts where an earlier one of its disk does is given by
-// reference, a listing says that it stopped, and warnings are capped per
-// kind, so that the document stays within tens of megabytes.
+// reference, and so are the tracks of the disks that repeat disk 0's; a
+// listing says that it stopped, and warnings are capped per kind.
 TEST_F(JsonTest, HostileImageGivesABoundedDocument) {
   const json report = Report(d88test::ChainedHeadersImage(), {});
   ASSERT_FALSE(report.is_discarded());
-  EXPECT_LT(text.size(), 64u * 1000 * 1000);
+  EXPECT_LT(text.size(), 16u * 1000 * 1000);
   ASSERT_EQ(report["disks"].size(), 64u);
   for (const json& disk : report["disks"]) {
     const json& tracks = disk["tracks"];
     ASSERT_EQ(tracks.size(), 164u);
     EXPECT_TRUE(tracks[0]["same_as"].is_null());
     EXPECT_TRUE(tracks[0]["more_sectors"].get<bool>());
-    EXPECT_EQ(tracks[0]["sectors"].size(), 1024u);
+    if (disk["index"] == 0) {
+      EXPECT_EQ(tracks[0]["sectors"].size(), 1024u);
+      EXPECT_FALSE(tracks[0].contains("elsewhere"));
+    } else {
+      EXPECT_EQ(tracks[0]["sectors"].size(), 0u);
+      EXPECT_EQ(tracks[0]["elsewhere"],
+                json::parse(R"([{"sector":1,"count":1024,"disk":0,"track":0,"offset":688}])"));
+    }
     for (size_t t = 1; t < tracks.size(); ++t) {
       EXPECT_EQ(tracks[t]["same_as"], 0);
       EXPECT_TRUE(tracks[t]["sectors"].is_null());
@@ -174,6 +181,60 @@ TEST_F(JsonTest, HostileImageGivesABoundedDocument) {
       for (const auto& [kind, count] : told) EXPECT_LE(count, 3) << kind;
     }
   }
+}
+
+// No sector header of the file is listed twice in one report: a track
+// that starts at another's offset or inside its headers, one that runs
+// into headers listed before, and a disk that repeats another's tracks
+// name the runs of headers listed before ("elsewhere") and list the rest.
+// The warnings of a header are told once, where it is listed.
+TEST_F(JsonTest, ListsNoHeaderTwice) {
+  const auto withBadSector = [](std::map<int, int64_t> entries) {
+    d88test::DiskSpec disk = d88test::PlainDisk(2, 2);
+    disk.tracks[0].sectors[1].status = 0xB0;  // C0 H0 R2, at 960
+    disk.trackEntries = std::move(entries);
+    return disk;
+  };
+  d88test::DiskSpec repeat;
+  repeat.sizeField = 688;
+  repeat.trackEntries = {{0, 688 - 1776}, {1, 688 + 544 - 1776}};
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string elsewhere;  // of the last track of the last disk, or ""
+    size_t headers;         // the distinct headers the tracks reach
+  };
+  const Case cases[] = {
+      {"a track inside another", d88test::BuildDisk(withBadSector({{1, 960}})),
+       R"([{"sector":1,"count":1,"disk":0,"track":0,"offset":960}])", 3},
+      {"a track that runs into one listed before",
+       d88test::BuildDisk(withBadSector({{0, 960}, {1, 688}})),
+       R"([{"sector":2,"count":1,"disk":0,"track":0,"offset":960}])", 3},
+      {"a disk that repeats another's tracks", d88test::BuildImage({withBadSector({}), repeat}),
+       R"([{"sector":1,"count":2,"disk":0,"track":1,"offset":1232}])", 4},
+      {"64 disks of 164 tracks 16 bytes apart in 1,188 headers", d88test::StaggeredHeadersImage(),
+       R"([{"sector":1,"count":1024,"disk":0,"track":0,"offset":3296}])", 1187},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const json report = Report(c.bytes, {});
+    ASSERT_FALSE(report.is_discarded());
+    std::map<int64_t, int> listed;  // data offset: times listed
+    for (const json& disk : report["disks"]) {
+      for (const json& track : disk["tracks"]) {
+        for (const json& sector : track["sectors"]) ++listed[sector["data_offset"].get<int64_t>()];
+      }
+    }
+    EXPECT_EQ(listed.size(), c.headers);
+    for (const auto& [offset, times] : listed) EXPECT_EQ(times, 1) << offset;
+    const json& last = report["disks"].back()["tracks"].back();
+    EXPECT_EQ(last["elsewhere"], json::parse(c.elsewhere));
+    if (c.headers > 4) continue;  // no header with a warning of its own
+    int bad = 0;
+    for (const json& w : Warnings(report)) bad += w["kind"] == "sector_status" ? 1 : 0;
+    EXPECT_EQ(bad, 1);
+  }
+  EXPECT_LT(text.size(), 16u * 1000 * 1000);
 }
 
 // The data of a track of 990 sectors of 20,000 bytes go out sector by
@@ -353,6 +414,7 @@ TEST_F(JsonContractTest, DocumentsHaveTheDocumentedMembers) {
   odd.tracks[2].sectors[0].sectorCount = 0;  // an empty track
   odd.trackEntries[3] = 688;                 // at the offset of track 0
   odd.trackEntries[9] = 1 << 20;             // beyond the disk size
+  odd.trackEntries[5] = 688 + 272;           // inside track 0's headers
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -374,7 +436,7 @@ TEST_F(JsonContractTest, DocumentsHaveTheDocumentedMembers) {
        1,
        "d88info: disk.d88: no track 5\n"},
       {"a cut-off sample", cut, {}, 0, ""},
-      {"empty, shared and absent tracks", d88test::BuildDisk(odd), {}, 0, ""},
+      {"empty, shared, inside and absent tracks", d88test::BuildDisk(odd), {}, 0, ""},
       {"more than 64 disks", d88test::BuildImage(std::vector<d88test::DiskSpec>(70)), {}, 0, ""},
       {"a raw sector dump", std::vector<uint8_t>(4096, 0xE5), {}, 1, ""},
   };

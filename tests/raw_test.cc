@@ -89,6 +89,23 @@ TEST_F(RawTest, SectorAndTrackAsStored) {
   EXPECT_EQ(Run(bytes, {"--raw", "-t", "9"}).err, "d88info: disk.d88: no track 9\n");
 }
 
+// A disk whose one track, 163, holds |headers| headers R0 up of size code
+// 7 and no data: a few bytes that claim 164 tracks of 16 KiB sectors.
+DiskSpec HugeClaim(int headers) {
+  DiskSpec disk;
+  d88test::TrackSpec track;
+  track.index = 163;
+  for (int r = 0; r < headers; ++r) {
+    d88test::SectorSpec sector;
+    sector.r = r;
+    sector.n = 7;
+    sector.defaultData = false;
+    track.sectors.push_back(sector);
+  }
+  disk.tracks.push_back(track);
+  return disk;
+}
+
 // A whole disk as a raw sector image: its tracks in index order, in each
 // the layout's records in R order; what is missing is filled with 0xE5 and
 // told, and a disk of no one layout is refused.
@@ -163,6 +180,21 @@ TEST_F(RawTest, DiskAsARawImage) {
        1, [](const DiskSpec&) { return std::string(); },
        "d88info: disk.d88: disk 0 has no uniform layout: track 1 holds R245, outside the "
        "layout's R1-16\n"},
+      // A raw image holds what a floppy can: 12,500 bytes a track, what
+      // 2HD holds in a revolution, however few bytes of the file claim more.
+      {"12 x 1024 bytes a track", [] { return PlainDisk(2, 12, 3); }, 0, RawOf, ""},
+      {"13 x 1024 bytes a track", [] { return PlainDisk(2, 13, 3); }, 1,
+       [](const DiskSpec&) { return std::string(); },
+       "d88info: disk.d88: disk 0: a track of its layout would hold 13 x 1024 = 13312 bytes, "
+       "more than the 12500 any floppy track holds\n"},
+      {"track 163 alone, of 256 empty headers R0-255 of 16 KiB", [] { return HugeClaim(256); }, 1,
+       [](const DiskSpec&) { return std::string(); },
+       "d88info: disk.d88: disk 0: a track of its layout would hold 256 x 16384 = 4194304 bytes, "
+       "more than the 12500 any floppy track holds\n"},
+      {"track 163 alone, of one empty header of 16 KiB", [] { return HugeClaim(1); }, 1,
+       [](const DiskSpec&) { return std::string(); },
+       "d88info: disk.d88: disk 0: a track of its layout would hold 1 x 16384 = 16384 bytes, "
+       "more than the 12500 any floppy track holds\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
