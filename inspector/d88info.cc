@@ -25,6 +25,7 @@
 #include "inspector/disk_report.h"
 #include "inspector/raw_image.h"
 #include "inspector/report_scan.h"
+#include "inspector/svg_writer.h"
 #include "inspector/text_writer.h"
 #include "os/os.h"
 #ifdef D88_HAVE_JSON
@@ -41,7 +42,8 @@ using inspector::ReportOptions;
 
 const char kUsage[] =
     "usage: d88info [--disk N] [--track T [--dump] [--sector K]] [--json] [--check] IMAGE\n"
-    "       d88info [--disk N] [--track T [--sector K]] --raw IMAGE > FILE\n";
+    "       d88info [--disk N] [--track T [--sector K]] --raw IMAGE > FILE\n"
+    "       d88info [--disk N] [--check] --svg IMAGE > FILE.svg\n";
 
 const char kHelp[] =
     "Shows what a D88 floppy-disk image file holds.\n"
@@ -58,6 +60,8 @@ const char kHelp[] =
     "      --check                status 2 when the report gives any warning\n"
     "      --raw                  bytes, not a report: the data of sector K, of\n"
     "                             track T, or the disk as a raw sector image\n"
+    "      --svg                  every disk, or the one of --disk, as one SVG\n"
+    "                             picture: a row per track, a cell per sector\n"
     "  -h, --help                 this text\n"
     "  -V, --version              the version\n"
     "\n"
@@ -72,7 +76,7 @@ const char kVersion[] = "d88info (d88cut) " D88_VERSION
                         "This is free software: you are free to change and redistribute it.\n"
                         "There is NO WARRANTY, to the extent permitted by law.\n";
 
-enum LongOnly { kDump = 256, kSector, kJson, kCheck, kRaw };
+enum LongOnly { kDump = 256, kSector, kJson, kCheck, kRaw, kSvg };
 
 const option kOptions[] = {
     {"disk", required_argument, nullptr, 'd'},
@@ -82,6 +86,7 @@ const option kOptions[] = {
     {"json", no_argument, nullptr, kJson},
     {"check", no_argument, nullptr, kCheck},
     {"raw", no_argument, nullptr, kRaw},
+    {"svg", no_argument, nullptr, kSvg},  // a picture, not a report
     {"no-squeeze", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -99,6 +104,7 @@ struct CommandLine {
   bool json = false;
   bool check = false;    // status 2 when there is a warning
   bool raw = false;      // bytes, not a report
+  bool svg = false;      // a picture, not a report
   bool dumpAll = false;  // --dump itself, not only --sector
   bool squeeze = true;   // dumps show repeated lines as "*"
   const char* path = nullptr;
@@ -222,6 +228,9 @@ int ParseCommandLine(int argc, char** argv, CommandLine* line) {
       case kJson:
         line->json = true;
         break;
+      case kSvg:
+        line->svg = true;
+        break;
       default:  // '?' or ':'
         return OptionError(code, argv);
     }
@@ -232,6 +241,13 @@ int ParseCommandLine(int argc, char** argv, CommandLine* line) {
                       " is one too many");
   }
   line->path = argv[optind];
+  // The picture is of whole disks, in a form of its own.
+  if (line->svg && line->json) return UsageError("--svg draws a picture: not with --json");
+  if (line->svg && line->raw) return UsageError("--svg draws a picture: not with --raw");
+  if (line->svg && line->dumpAll) return UsageError("--svg draws a picture: not with --dump");
+  if (line->svg && report.track >= 0) {
+    return UsageError("--svg draws whole disks: not with --track");
+  }
   if (report.dump && report.track < 0) return UsageError("--dump and --sector need --track");
   if (line->raw && line->json)
     return UsageError("--raw writes bytes, not a report: not with --json");
@@ -331,6 +347,10 @@ int Run(const CommandLine& line) {
     os::Message("d88info: --raw writes binary data: redirect it to a file\n");
     return 1;
   }
+  if (line.svg && os::IsTerminal(stdout)) {
+    std::fprintf(stderr, "d88info: --svg writes an SVG document: redirect it to a file\n");
+    return 1;
+  }
   const char* path = line.path;
   const os::FileStatus status = os::Examine(path);
   if (!status.exists) return Fail(path, os::ErrorText(status.error).c_str());
@@ -366,6 +386,12 @@ int Run(const CommandLine& line) {
   }
   const int64_t size = opened.size;
   if (line.raw) return Raw(image, line, size);
+  if (line.svg) {
+    CommandLine picture = line;
+    picture.report.absentTracks = true;  // drawn as such
+    inspector::SvgWriter writer(stdout, picture.report);
+    return Report(image, picture, size, &writer);
+  }
 #ifdef D88_HAVE_JSON
   if (line.json) {
     inspector::JsonWriter writer(stdout);

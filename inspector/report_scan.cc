@@ -386,7 +386,7 @@ void Scanner::Track(int disk, int track, bool detail) {
 }
 
 void Scanner::AbsentTrack(const TrackFacts& facts) {
-  if (facts.detail) writer_->Track(facts);
+  if (facts.detail || options_.absentTracks) writer_->Track(facts);
   // Below the header length, or read as negative, the size puts every
   // entry beyond it; the disk's own line says so once.
   if (facts.entry != 0 && facts.diskSize >= d88::kDiskHeaderSize &&

@@ -27,6 +27,8 @@ struct ReportOptions {
   int track = -1;     // -1: the track list; otherwise this track's sectors
   bool dump = false;  // with a track: each sector's data too
   int sector = 0;     // with dump: only the sector at this position from 1
+  // In the track list: absent tracks too, each as a Track of state kAbsent.
+  bool absentTracks = false;
 };
 
 // Every anomaly the scan tells of, with the fields of Warning that it
@@ -103,7 +105,8 @@ struct DiskFacts {
 enum class TrackState {
   kListed,  // its sector headers are listed
   kEmpty,   // its first header has a sector count of 0: reads find nothing
-  kAbsent,  // its entry is 0 or above the disk size (shown on request only)
+  kAbsent,  // its entry is 0 or above the disk size (shown on request only:
+            // with a track asked for, or absentTracks)
 };
 
 // Positions |first| to |first| + |count| - 1 (from 1) of a track, whose

@@ -1,0 +1,120 @@
+// d88info's picture: one SVG document that draws each disk the scan finds
+// as a map, one row per track in index order and one cell per sector in
+// stored order, coloured and patterned by the sector's condition. It is
+// written as the scan goes, with a geometry fixed from the number of disks
+// alone, so that the root's size is known first; a track is held only until
+// its warnings have arrived. The document stays within kMaxSvgBytes on every
+// image.
+
+#ifndef INSPECTOR_SVG_WRITER_H_
+#define INSPECTOR_SVG_WRITER_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "inspector/checked_output.h"
+#include "inspector/report_scan.h"
+
+namespace inspector {
+
+// A track draws this many cells at most, then one cell that counts the rest.
+constexpr int kMaxDrawnSectors = 64;
+// Tracks are drawn cell by cell while the document stays within this many
+// bytes; from the first track whose cells would pass it on, each track is
+// one line of words.
+constexpr int64_t kSvgCellBytes = int64_t{2} << 20;
+// What the document never exceeds, whatever the image.
+constexpr int64_t kMaxSvgBytes = int64_t{4} << 20;
+
+// The conditions of a sector, as bits; a sector with none is sound.
+enum SectorCondition : unsigned {
+  kConditionStatus = 1 << 0,   // a status other than normal and deleted data
+  kConditionShort = 1 << 1,    // data shorter than 128 << N, or cut by the file's end
+  kConditionSameId = 1 << 2,   // the C/H/R/N of an earlier sector of the track
+  kConditionDeleted = 1 << 3,  // a deleted-data mark, or the status deleted data
+  kConditionOutside = 1 << 4,  // a C, H or N other than the track's
+  kConditionOther = 1 << 5,    // data longer than 128 << N, a sector count unlike
+                               // the first header's, or data past the disk's end
+};
+constexpr int kConditionKinds = 6;
+
+class SvgWriter : public ReportWriter {
+ public:
+  // |options| are those the scan runs with; it must set absentTracks.
+  SvgWriter(std::FILE* out, const ReportOptions& options) : out_(out), options_(options) {}
+
+  void File(const FileFacts& file) override;
+  void NotD88(const FileFacts& file, const NotD88Facts& why) override;
+  void Disk(const DiskFacts& disk) override;
+  void TracksPresent(int disk, int count) override;
+  void Track(const TrackFacts& track) override;
+  void SectorData(const TrackFacts&, int, const uint8_t*, int32_t) override {}
+  void SectorNotListed(const TrackFacts&, int) override {}
+  void Warn(const Warning& warning) override;
+  void MoreLikeIt(const Warning& place, int64_t more) override;
+  void Layout(const LayoutFacts& layout) override;
+  void EndDisk(int disk) override;
+  void End() override;
+  bool Failed() const override { return out_.error() != 0; }
+
+  int error() const { return out_.error(); }
+
+ private:
+  // One drawn cell of the held track.
+  struct Cell {
+    d88::SectorHeader header;
+    unsigned conditions;
+    int firstSame;  // kConditionSameId: the earlier sector's position from 1
+  };
+
+  void Write(const std::string& text);
+  // The XML declaration, the root, the styles, patterns and legend, once.
+  void Head(int disks);
+  // The y of the block of |disk|, and of the row of |track| of the disk at
+  // hand.
+  int64_t BlockTop(int disk) const;
+  int64_t RowTop(int track) const;
+  // Sorts out the conditions of the |n| headers at |s| into cells_ and
+  // counts_.
+  void Classify(const d88::SectorHeader* s, int n);
+  // Writes the held track, if one is held, in cells or in words.
+  void FlushTrack();
+  void FlushAbsent();
+  std::string Label(int track) const;
+  std::string CellsRow() const;
+  std::string WordsRow() const;
+
+  CheckedOutput out_;
+  const ReportOptions options_;
+  int64_t written_ = 0;
+  FileFacts file_ = {};
+  bool headWritten_ = false;
+  bool words_ = false;  // the cell budget is spent: tracks are drawn in words
+  int disk_ = -1;       // the disk at hand
+  int64_t diskEnd_ = 0;
+  int64_t diskWarnings_ = 0;
+  std::string layout_;
+  // The held track: its facts, its drawn cells and the counts of each
+  // condition over all its listed sectors (the sound ones last).
+  bool held_ = false;
+  TrackFacts track_ = {};
+  d88::SectorHeader first_ = {};  // the first header of the held track
+  int layoutC_ = 0, layoutH_ = 0, layoutN_ = 0;
+  std::vector<Cell> cells_;
+  int counts_[kConditionKinds + 1] = {};
+  int restCounts_[kConditionKinds + 1] = {};
+  std::string stop_;  // why the walk of the held track stopped early, or ""
+  // A run of absent tracks of the disk at hand, not yet drawn.
+  int absentFirst_ = -1, absentLast_ = -1;
+  bool absentEntries_ = false;  // some entry of the run is not 0
+  // Scratch for Classify: keys with positions.
+  std::vector<std::pair<uint32_t, int>> keys_;
+  std::vector<int> firstOf_;
+};
+
+}  // namespace inspector
+
+#endif  // INSPECTOR_SVG_WRITER_H_
