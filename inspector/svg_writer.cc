@@ -13,12 +13,11 @@ namespace {
 // The geometry, in whole pixels: a legend on top, then one block per disk
 // of a fixed height, with a row for every track index.
 constexpr int kWidth = 1320;
-constexpr int kTop = 200;         // the title and the legend
-constexpr int kLabelIndexX = 30;  // right end of a row's track index
-constexpr int kLabelIdX = 36;     // its C and H
-constexpr int kCellsX = 108;      // the first cell
-constexpr int kCellPitch = 14;    // from one cell to the next
-constexpr int kCellSize = 12;     // a cell's width and height
+constexpr int kTop = 200;       // the title and the legend
+constexpr int kLabelX = 8;      // a row's track index, C and H
+constexpr int kCellsX = 108;    // the first cell
+constexpr int kCellPitch = 14;  // from one cell to the next
+constexpr int kCellSize = 12;   // a cell's width and height
 constexpr int kMoreX = kCellsX + kMaxDrawnSectors * kCellPitch;
 constexpr int kMoreWidth = 60;  // the cell that counts the rest
 constexpr int kBaseline = 10;   // from a row's top to its text's baseline
@@ -95,7 +94,6 @@ const char kStyle[] =
     ".d88map text{font-family:sans-serif;font-size:10px;fill:#222}\n"
     ".d88map .d88-h1{font-size:15px;font-weight:bold}\n"
     ".d88map .d88-h2{font-size:13px;font-weight:bold}\n"
-    ".d88map .d88-n{font-family:monospace;text-anchor:end}\n"
     ".d88map .d88-id{font-family:monospace}\n"
     ".d88map .d88-mt{font-size:9px;text-anchor:middle}\n"
     ".d88map .d88-words{font-style:italic}\n"
@@ -412,17 +410,17 @@ void SvgWriter::MoreLikeIt(const Warning& place, int64_t more) {
 }
 
 std::string SvgWriter::Label(int track) const {
-  const int64_t y = RowTop(track) + kBaseline;
-  std::string label = Text(kLabelIndexX, y, "d88-n", Number(track));
-  if (track_.count > 0) {
-    label += Text(kLabelIdX, y, "d88-id", "C" + Number(layoutC_) + " H" + Number(layoutH_));
-  }
-  return label;
+  // The index right-aligned in three places of a monospace font, whose
+  // characters are 0.6 em wide: 6 pixels at 10.
+  std::string label = Number(track);
+  const int64_t x = kLabelX + 6 * std::max<int64_t>(0, 3 - static_cast<int64_t>(label.size()));
+  if (track_.count > 0) label += " C" + Number(layoutC_) + " H" + Number(layoutH_);
+  return Text(x, RowTop(track) + kBaseline, "d88-id", label);
 }
 
 std::string SvgWriter::CellsRow() const {
   const int64_t top = RowTop(track_.track);
-  std::string row = Label(track_.track);
+  std::string row;
   for (size_t k = 0; k < cells_.size(); ++k) {
     const Cell& cell = cells_[k];
     const SectorHeader& h = cell.header;
@@ -473,56 +471,56 @@ std::string SvgWriter::CellsRow() const {
     end = kMoreX + kMoreWidth + kCellPitch - kCellSize;
   }
   if (!stop_.empty()) row += CutMark(end + 2, top + 1) + Text(end + 12, top + kBaseline, "", stop_);
-  return row + "\n";
+  return row;
 }
 
 std::string SvgWriter::WordsRow() const {
   std::string words = Number(track_.count) + (track_.count == 1 ? " sector, " : " sectors, ") +
                       Number(counts_[kConditionKinds]) + " sound";
   if (!stop_.empty()) words += ", stops early";
-  return Label(track_.track) + Text(kCellsX, RowTop(track_.track) + kBaseline, "d88-words", words) +
-         "\n";
+  return words;
+}
+
+void SvgWriter::Row(const std::string& drawn, const std::string& words) {
+  if (!words_ && written_ + static_cast<int64_t>(drawn.size()) <= kSvgCellBytes) {
+    Write(drawn);
+    return;
+  }
+  words_ = true;
+  Write(words);
 }
 
 void SvgWriter::FlushTrack() {
   if (!held_) return;
   held_ = false;
   const int64_t top = RowTop(track_.track);
+  const std::string label = Label(track_.track);
+  std::string drawn;
+  std::string words;
   if (track_.sameAs >= 0) {
     const int width = std::max(10, std::min<int>(track_.count, kMaxDrawnSectors)) * kCellPitch -
                       (kCellPitch - kCellSize);
-    Write(Label(track_.track) + Rect(kCellsX, top + 1, width, kCellSize, "d88-sameas") + "/>" +
-          Text(kCellsX + 4, top + kBaseline, "",
-               "same headers as track " + Number(track_.sameAs) + ", which starts there too") +
-          "\n");
-    return;
+    drawn = Rect(kCellsX, top + 1, width, kCellSize, "d88-sameas") + "/>" +
+            Text(kCellsX + 4, top + kBaseline, "",
+                 "same headers as track " + Number(track_.sameAs) + ", which starts there too");
+    words = "same headers as track " + Number(track_.sameAs);
+  } else if (track_.state == TrackState::kEmpty) {
+    drawn = Rect(kCellsX, top + 1, kCellSize, kCellSize, "d88-empty") + "><title>" +
+            Escape("track " + Number(track_.track) + ", sector 1: " + SectorId(first_) +
+                   ", sector count 0, " + Number(first_.dataSize) + " bytes at " +
+                   Hex(first_.dataOffset) + ", " + Status(first_.status)) +
+            "</title></rect>" +
+            Text(kCellsX + kCellPitch + 4, top + kBaseline, "",
+                 "empty: sector count 0 in its first header");
+    words = "empty: sector count 0";
+  } else if (track_.count == 0) {
+    drawn = CutMark(kCellsX, top + 1) + Text(kCellsX + 10, top + kBaseline, "", stop_);
+    words = stop_;
+  } else {
+    drawn = CellsRow();
+    words = WordsRow();
   }
-  if (track_.state == TrackState::kEmpty) {
-    Write(Label(track_.track) + Rect(kCellsX, top + 1, kCellSize, kCellSize, "d88-empty") +
-          "><title>" +
-          Escape("track " + Number(track_.track) + ", sector 1: " + SectorId(first_) +
-                 ", sector count 0, " + Number(first_.dataSize) + " bytes at " +
-                 Hex(first_.dataOffset) + ", " + Status(first_.status)) +
-          "</title></rect>" +
-          Text(kCellsX + kCellPitch + 4, top + kBaseline, "",
-               "empty: sector count 0 in its first header") +
-          "\n");
-    return;
-  }
-  if (track_.count == 0) {
-    Write(Label(track_.track) + CutMark(kCellsX, top + 1) +
-          Text(kCellsX + 10, top + kBaseline, "", stop_) + "\n");
-    return;
-  }
-  if (!words_) {
-    const std::string row = CellsRow();
-    if (written_ + static_cast<int64_t>(row.size()) <= kSvgCellBytes) {
-      Write(row);
-      return;
-    }
-    words_ = true;
-  }
-  Write(WordsRow());
+  Row(label + drawn + "\n", label + Text(kCellsX, top + kBaseline, "d88-words", words) + "\n");
 }
 
 void SvgWriter::FlushAbsent() {
@@ -532,12 +530,14 @@ void SvgWriter::FlushAbsent() {
   const std::string tracks = rows == 1
                                  ? "track " + Number(absentFirst_)
                                  : "tracks " + Number(absentFirst_) + " to " + Number(absentLast_);
-  Write(Rect(kLabelIndexX - 26, top + 1, kWidth - 8 - (kLabelIndexX - 26),
-             int64_t{rows} * kRowPitch - (kRowPitch - kCellSize), "d88-absent") +
-        "><title>" + tracks +
-        (absentEntries_ ? ": absent (table entry 0 or beyond the disk size)"
-                        : ": absent (table entry 0)") +
-        "</title></rect>" + Text(kCellsX, top + kBaseline, "d88-dim", tracks + ": absent") + "\n");
+  const std::string text = Text(kCellsX, top + kBaseline, "d88-dim", tracks + ": absent") + "\n";
+  Row(Rect(4, top + 1, kWidth - 8 - 4, int64_t{rows} * kRowPitch - (kRowPitch - kCellSize),
+           "d88-absent") +
+          "><title>" + tracks +
+          (absentEntries_ ? ": absent (table entry 0 or beyond the disk size)"
+                          : ": absent (table entry 0)") +
+          "</title></rect>" + text,
+      text);
   absentFirst_ = absentLast_ = -1;
   absentEntries_ = false;
 }

@@ -83,9 +83,12 @@ class SvgWriter : public ReportWriter {
   // Writes the held track, if one is held, in cells or in words.
   void FlushTrack();
   void FlushAbsent();
+  // The parts of the held track's row: its label, its cells, its words.
   std::string Label(int track) const;
   std::string CellsRow() const;
   std::string WordsRow() const;
+  // Writes a row |drawn| while the cell budget lasts, otherwise |words|.
+  void Row(const std::string& drawn, const std::string& words);
 
   CheckedOutput out_;
   const ReportOptions options_;

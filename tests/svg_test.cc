@@ -4,6 +4,7 @@
 // document that xmllint takes and rsvg-convert renders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -277,11 +278,21 @@ TEST_F(SvgTest, HostileImageStaysWithinItsBound) {
   if (peak >= 0) {
     EXPECT_LE(peak, 16 * 1024);
   }
-  EXPECT_EQ(CountOf(run.out, "<text x=\"30\" y=\""), 64u * 164) << "a label for every track";
+  EXPECT_EQ(CountOf(run.out, "class=\"d88-id\">"), 64u * 164) << "a label for every track";
   const size_t words = run.out.find("class=\"d88-words\">1024 sectors, 0 sound, stops early<");
   ASSERT_NE(words, std::string::npos);
   EXPECT_GT(words, static_cast<size_t>(inspector::kSvgCellBytes) - 40000);
   EXPECT_EQ(run.out.find("<title>track ", words), std::string::npos) << "no cell after words";
+  // Each row in words is one line of at most 180 bytes: with the cell
+  // budget and at most 1 KiB for each disk's lines, 64 disks of 164 such
+  // rows stay within the bound.
+  size_t longest = 0;
+  for (size_t at = run.out.rfind('\n', words) + 1; at < run.out.size();) {
+    const size_t end = run.out.find('\n', at);
+    longest = std::max(longest, end - at + 1);
+    at = end + 1;
+  }
+  EXPECT_LE(longest, 180u);
   EXPECT_EQ(CountOf(run.out, ">+960 more</text>") + 1,  // the legend's
             CountOf(run.out.substr(0, words), "d88-more\""));
   EXPECT_EQ(run.out.compare(run.out.size() - 7, 7, "</svg>\n"), 0);
