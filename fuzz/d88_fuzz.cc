@@ -15,6 +15,7 @@
 #include "d88/d88_image.h"
 #include "inspector/raw_image.h"
 #include "inspector/report_scan.h"
+#include "inspector/svg_writer.h"
 #include "inspector/text_writer.h"
 #ifdef D88_HAVE_JSON
 #include "inspector/json_writer.h"
@@ -270,6 +271,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #endif
   }
   if (writer.Failed()) std::abort();
+  // The picture, of every disk where they are few, otherwise of the one
+  // chosen: within its bound whatever the input.
+  if (count > 0) {
+    inspector::ReportOptions picture;
+    picture.disk = count <= 4 ? -1 : chosen;
+    picture.absentTracks = true;
+    inspector::SvgWriter svg(nowhere, picture);
+    inspector::ScanImage(image, shownPath, static_cast<int64_t>(size), picture, &svg);
+    if (svg.Failed() || svg.written() > inspector::kMaxSvgBytes) std::abort();
+  }
   image.Open();
   return 0;
 }

@@ -25,6 +25,12 @@ constexpr int kRowPitch = 14;
 constexpr int kRowsTop = 58;  // from a block's top to its first row
 constexpr int kDiskHeight = kRowsTop + d88::kMaxTracks * kRowPitch + 18;
 
+static_assert(kSvgCellBytes +
+                      d88::kMaxDisks * (kMaxDiskLineBytes + d88::kMaxTracks * kMaxWordsRowBytes) +
+                      64 <=
+                  kMaxSvgBytes,
+              "the rows in words of 64 disks fit below the bound");
+
 std::string Number(int64_t value) { return std::to_string(value); }
 
 // |text| as XML character data.
@@ -487,7 +493,10 @@ void SvgWriter::Row(const std::string& drawn, const std::string& words) {
     return;
   }
   words_ = true;
-  Write(words);
+  // Every part of a row in words is a number or a fixed word, so that it
+  // stays within its share of the bound; this holds it there whatever the
+  // scan hands on.
+  Write(static_cast<int64_t>(words.size()) <= kMaxWordsRowBytes ? words : "\n");
 }
 
 void SvgWriter::FlushTrack() {

@@ -22,11 +22,14 @@ namespace inspector {
 
 // A track draws this many cells at most, then one cell that counts the rest.
 constexpr int kMaxDrawnSectors = 64;
-// Tracks are drawn cell by cell while the document stays within this many
-// bytes; from the first track whose cells would pass it on, each track is
-// one line of words.
+// Rows are drawn in full while the document stays within kSvgCellBytes;
+// from the first row that would pass it on, each row is one line of words
+// of at most kMaxWordsRowBytes. With at most kMaxDiskLineBytes for the
+// lines of each disk, 64 disks of 164 such rows keep the document within
+// kMaxSvgBytes: 2 MiB + 64 x (1 KiB + 164 x 180) bytes is below 4 MiB.
 constexpr int64_t kSvgCellBytes = int64_t{2} << 20;
-// What the document never exceeds, whatever the image.
+constexpr int64_t kMaxWordsRowBytes = 180;
+constexpr int64_t kMaxDiskLineBytes = 1024;
 constexpr int64_t kMaxSvgBytes = int64_t{4} << 20;
 
 // The conditions of a sector, as bits; a sector with none is sound.
@@ -43,7 +46,8 @@ constexpr int kConditionKinds = 6;
 
 class SvgWriter : public ReportWriter {
  public:
-  // |options| are those the scan runs with; it must set absentTracks.
+  // |options| are those the scan runs with; with absentTracks, absent
+  // tracks are drawn as such.
   SvgWriter(std::FILE* out, const ReportOptions& options) : out_(out), options_(options) {}
 
   void File(const FileFacts& file) override;
@@ -61,6 +65,8 @@ class SvgWriter : public ReportWriter {
   bool Failed() const override { return out_.error() != 0; }
 
   int error() const { return out_.error(); }
+  // The bytes of the document so far.
+  int64_t written() const { return written_; }
 
  private:
   // One drawn cell of the held track.

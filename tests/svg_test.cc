@@ -77,7 +77,7 @@ TEST_F(SvgTest, DrawsEachConditionWithItsClassAndTitle) {
     std::string title;   // a part of it
     bool warned = true;  // the text report warns of it
   };
-  const auto sector2 = [](std::function<void(d88test::SectorSpec*)> f) {
+  const auto sector2 = [](const std::function<void(d88test::SectorSpec*)>& f) {
     return [f](DiskSpec* d) { f(&d->tracks[0].sectors[1]); };
   };
   const std::string second = "track 0, sector 2: C0 H0 R2 N1, ";
@@ -283,16 +283,14 @@ TEST_F(SvgTest, HostileImageStaysWithinItsBound) {
   ASSERT_NE(words, std::string::npos);
   EXPECT_GT(words, static_cast<size_t>(inspector::kSvgCellBytes) - 40000);
   EXPECT_EQ(run.out.find("<title>track ", words), std::string::npos) << "no cell after words";
-  // Each row in words is one line of at most 180 bytes: with the cell
-  // budget and at most 1 KiB for each disk's lines, 64 disks of 164 such
-  // rows stay within the bound.
+  // Each row in words is one line within its share of the bound.
   size_t longest = 0;
   for (size_t at = run.out.rfind('\n', words) + 1; at < run.out.size();) {
     const size_t end = run.out.find('\n', at);
     longest = std::max(longest, end - at + 1);
     at = end + 1;
   }
-  EXPECT_LE(longest, 180u);
+  EXPECT_LE(static_cast<int64_t>(longest), inspector::kMaxWordsRowBytes);
   EXPECT_EQ(CountOf(run.out, ">+960 more</text>") + 1,  // the legend's
             CountOf(run.out.substr(0, words), "d88-more\""));
   EXPECT_EQ(run.out.compare(run.out.size() - 7, 7, "</svg>\n"), 0);
