@@ -348,7 +348,7 @@ int Run(const CommandLine& line) {
     return 1;
   }
   if (line.svg && os::IsTerminal(stdout)) {
-    std::fprintf(stderr, "d88info: --svg writes an SVG document: redirect it to a file\n");
+    os::Message("d88info: --svg writes an SVG document: redirect it to a file\n");
     return 1;
   }
   const char* path = line.path;
