@@ -342,8 +342,9 @@ void SvgWriter::Classify(const SectorHeader* s, int n) {
     const int64_t nominal = d88::NominalDataSize(h.sizeCode);
     const int64_t dataEnd = h.dataOffset + h.dataSize;
     unsigned c = 0;
-    if (h.status != d88::kStatusNormal && h.status != d88::kStatusDeletedData)
+    if (h.status != d88::kStatusNormal && h.status != d88::kStatusDeletedData) {
       c |= kConditionStatus;
+    }
     if (h.dataSize < nominal || dataEnd > file_.size) c |= kConditionShort;
     if (firstOf_[k] >= 0) c |= kConditionSameId;
     if (h.deleted != 0 || h.status == d88::kStatusDeletedData) c |= kConditionDeleted;
@@ -366,7 +367,6 @@ void SvgWriter::Classify(const SectorHeader* s, int n) {
 }
 
 void SvgWriter::Track(const TrackFacts& track) {
-  FlushTrack();
   if (track.state == TrackState::kAbsent) {
     if (absentLast_ >= 0 && absentLast_ + 1 != track.track) FlushAbsent();
     if (absentFirst_ < 0) absentFirst_ = track.track;
@@ -375,7 +375,6 @@ void SvgWriter::Track(const TrackFacts& track) {
     return;
   }
   FlushAbsent();
-  held_ = true;
   track_ = track;
   track_.sectors = nullptr;  // the scan's, valid during this call only
   first_ = track.count > 0 ? track.sectors[0] : SectorHeader{};
@@ -398,6 +397,7 @@ void SvgWriter::Track(const TrackFacts& track) {
     layoutC_ = first_.cylinder;
     layoutH_ = first_.head;
   }
+  DrawTrack();
 }
 
 void SvgWriter::Warn(const Warning& w) {
@@ -499,9 +499,7 @@ void SvgWriter::Row(const std::string& drawn, const std::string& words) {
   Write(static_cast<int64_t>(words.size()) <= kMaxWordsRowBytes ? words : "\n");
 }
 
-void SvgWriter::FlushTrack() {
-  if (!held_) return;
-  held_ = false;
+void SvgWriter::DrawTrack() {
   const int64_t top = RowTop(track_.track);
   const std::string label = Label(track_.track);
   std::string drawn;
@@ -552,13 +550,11 @@ void SvgWriter::FlushAbsent() {
 }
 
 void SvgWriter::Layout(const LayoutFacts& layout) {
-  FlushTrack();
   FlushAbsent();
   layout_ = DescribeLayout(layout);
 }
 
 void SvgWriter::EndDisk(int disk) {
-  FlushTrack();
   FlushAbsent();
   std::string line = "layout: " + (layout_.empty() ? std::string("no sectors") : layout_) + "; " +
                      Number(diskWarnings_) + (diskWarnings_ == 1 ? " warning" : " warnings");

@@ -1,10 +1,9 @@
 // d88info's picture: one SVG document that draws each disk the scan finds
 // as a map, one row per track in index order and one cell per sector in
 // stored order, coloured and patterned by the sector's condition. It is
-// written as the scan goes, with a geometry fixed from the number of disks
-// alone, so that the root's size is known first; a track is held only until
-// its warnings have arrived. The document stays within kMaxSvgBytes on every
-// image.
+// written as the scan goes, a row as soon as its track is found, with a
+// geometry fixed from the number of disks alone, so that the root's size
+// is known first. The document stays within kMaxSvgBytes on every image.
 
 #ifndef INSPECTOR_SVG_WRITER_H_
 #define INSPECTOR_SVG_WRITER_H_
@@ -69,7 +68,7 @@ class SvgWriter : public ReportWriter {
   int64_t written() const { return written_; }
 
  private:
-  // One drawn cell of the held track.
+  // One drawn cell of the track at hand.
   struct Cell {
     d88::SectorHeader header;
     unsigned conditions;
@@ -86,10 +85,10 @@ class SvgWriter : public ReportWriter {
   // Sorts out the conditions of the |n| headers at |s| into cells_ and
   // counts_.
   void Classify(const d88::SectorHeader* s, int n);
-  // Writes the held track, if one is held, in cells or in words.
-  void FlushTrack();
+  // Writes the row of the track at hand, in cells or in words.
+  void DrawTrack();
   void FlushAbsent();
-  // The parts of the held track's row: its label, its cells, its words.
+  // The parts of its row: its label, its cells, its words.
   std::string Label(int track) const;
   std::string CellsRow() const;
   std::string WordsRow() const;
@@ -106,16 +105,15 @@ class SvgWriter : public ReportWriter {
   int64_t diskEnd_ = 0;
   int64_t diskWarnings_ = 0;
   std::string layout_;
-  // The held track: its facts, its drawn cells and the counts of each
+  // The track at hand: its facts, its drawn cells and the counts of each
   // condition over all its listed sectors (the sound ones last).
-  bool held_ = false;
   TrackFacts track_ = {};
-  d88::SectorHeader first_ = {};  // the first header of the held track
+  d88::SectorHeader first_ = {};  // the first header of the track
   int layoutC_ = 0, layoutH_ = 0, layoutN_ = 0;
   std::vector<Cell> cells_;
   int counts_[kConditionKinds + 1] = {};
   int restCounts_[kConditionKinds + 1] = {};
-  std::string stop_;  // why the walk of the held track stopped early, or ""
+  std::string stop_;  // why the walk of the track stopped early, or ""
   // A run of absent tracks of the disk at hand, not yet drawn.
   int absentFirst_ = -1, absentLast_ = -1;
   bool absentEntries_ = false;  // some entry of the run is not 0
