@@ -227,7 +227,7 @@ void SvgWriter::Head(int disks) {
   }
   const int x = 700;
   y = 38;
-  head += Rect(x, y, 40, kCellSize, "d88-more") + "/>" + Text(x + 20, y + 9, "d88-mt", "+N more") +
+  head += Rect(x, y, 44, kCellSize, "d88-more") + "/>" + Text(x + 22, y + 9, "d88-mt", "+N more") +
           Text(x + 48, y + kBaseline, "", "the sectors of a track past its 64th") + "\n";
   y += 18;
   head += Rect(x, y, kCellSize, kCellSize, "d88-empty") + "/>" +
