@@ -218,8 +218,7 @@ TEST_F(SvgTest, DrawsTracksWithoutCellsAndLongTracks) {
     const RunResult run = Run(bytes, {"--svg"});
     EXPECT_EQ(run.status, 0);
     for (const std::string& part : c.parts) {
-      EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n"
-                                                       << run.out.substr(5000, 3000);
+      EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.err;
     }
   }
 }
