@@ -1,0 +1,80 @@
+// Assembles the page: the template with its style, the ZIP library, both
+// programs' scripts and WebAssembly, and the page's script put inside it, so
+// that the result is one file that needs nothing else. Each script's hash
+// goes into the page's Content-Security-Policy, so that these scripts and no
+// others run in it.
+'use strict';
+const crypto = require('crypto');
+const fs = require('fs');
+const path = require('path');
+
+function fail(message) {
+  process.stderr.write(`assemble.js: ${message}\n`);
+  process.exit(1);
+}
+
+const options = {};
+const argv = process.argv.slice(2);
+for (let i = 0; i < argv.length; i += 2) {
+  if (!argv[i].startsWith('--') || i + 1 >= argv.length) fail(`cannot read the arguments at '${argv[i]}'`);
+  options[argv[i].slice(2)] = argv[i + 1];
+}
+for (const name of ['template', 'style', 'script', 'fflate', 'd88info', 'd88cut', 'version', 'out']) {
+  if (options[name] === undefined) fail(`--${name} is missing`);
+}
+
+function read(file, encoding) {
+  try {
+    return fs.readFileSync(file, encoding);
+  } catch (error) {
+    return fail(`cannot read ${file}: ${error.message}`);
+  }
+}
+
+// A script goes into the page as it is; one that holds "</script" or "<!--"
+// would end or change its element early, so it stops the build instead.
+function checkInlinable(text, file) {
+  if (/<\/script|<!--/i.test(text)) fail(`${file} holds "</script" or "<!--" and cannot be put inline`);
+  return text;
+}
+
+// The WebAssembly of a program built as NAME.js lies beside it as NAME.wasm.
+function wasmOf(script) {
+  return read(script.replace(/\.js$/, '') + '.wasm').toString('base64');
+}
+
+const scripts = [
+  checkInlinable(read(options.fflate, 'utf8'), options.fflate),
+  checkInlinable(read(options.d88info, 'utf8'), options.d88info),
+  checkInlinable(read(options.d88cut, 'utf8'), options.d88cut),
+  checkInlinable(read(options.script, 'utf8').replace(/@D88_VERSION@/g, options.version), options.script),
+];
+const hashes = scripts.map(
+  (text) => `'sha256-${crypto.createHash('sha256').update(text, 'utf8').digest('base64')}'`);
+
+const parts = {
+  '@CSP_SCRIPT_HASHES@': hashes.join(' '),
+  '@D88_VERSION@': options.version,
+  '@STYLE@': read(options.style, 'utf8'),
+  '@D88INFO_WASM@': wasmOf(options.d88info),
+  '@D88CUT_WASM@': wasmOf(options.d88cut),
+  '@SCRIPTS@': scripts.map((text) => `<script>${text}</script>`).join('\n'),
+};
+let page = read(options.template, 'utf8');
+for (const [mark, text] of Object.entries(parts)) {
+  if (!page.includes(mark)) fail(`${options.template} has no ${mark}`);
+  page = page.split(mark).join(text);
+}
+if (/@[A-Z0-9_]+@/.test(page.replace(/<script>[\s\S]*?<\/script>/g, ''))) {
+  fail(`${options.template} holds a mark that nothing fills: ${page.match(/@[A-Z0-9_]+@/)[0]}`);
+}
+
+// Written beside the output and moved over it once whole, so that a failed
+// build leaves no half page.
+const temporary = path.join(path.dirname(options.out), `.${path.basename(options.out)}.tmp`);
+try {
+  fs.writeFileSync(temporary, page);
+  fs.renameSync(temporary, options.out);
+} catch (error) {
+  fail(`cannot write ${options.out}: ${error.message}`);
+}

@@ -1,0 +1,728 @@
+// The page of d88cut and d88info: it runs the two programs, built for the
+// browser from the same source, on the image the user chooses, and shows
+// what they write. Every fact on the page comes from the programs' own
+// output; the page only lays it out and hands their files out.
+//
+// Each action is one run of a program's main in a fresh instance with a
+// file system of its own in memory: the image is put into it (not copied:
+// the instance reads the page's one copy), the program runs with the same
+// arguments a user would type, and its standard output and standard error
+// arrive as bytes.
+'use strict';
+
+(function () {
+  // Every word of the page, in one place, so that another language can be
+  // added beside English. {name} marks are filled in by say().
+  const kWords = {
+    en: {
+      pageTitle: 'd88tools: D88 floppy-disk images in the browser',
+      skip: 'Skip to the page',
+      title: 'd88tools',
+      subtitle: 'd88info and d88cut for D88 floppy-disk images, in your browser',
+      privacy: 'Nothing leaves this machine: the page makes no connection, and the image is read only here, in this browser.',
+      openHeading: 'Image',
+      chooseLabel: 'Choose a D88 image (any name or extension), or drop one anywhere on this page',
+      dropHere: 'Drop the image to read it',
+      loading: 'Reading {name}…',
+      running: 'Running {what}…',
+      loaded: '{name}: {size} bytes',
+      tooLarge: '{name} is {size} bytes: this page takes images of up to {limit} bytes. The command-line d88info and d88cut read it.',
+      unreadable: '{name} cannot be read: {reason}',
+      noFile: 'No file was dropped.',
+      onlyFirst: '{count} files were dropped: only the first, {name}, is read.',
+      thePage: 'the page',
+      notStarted: '{program} could not be started: {reason}',
+      stopped: '{program} stopped before its end: {reason}',
+      reportHeading: 'Report',
+      diskLabel: 'Disk',
+      diskOption: 'Disk {index}',
+      factsHeading: 'Disk {index}',
+      factOffset: 'Offset',
+      factSize: 'Size',
+      factMedia: 'Media',
+      factProtect: 'Write-protected',
+      factName: 'Name',
+      factTracks: 'Tracks present',
+      factLayout: 'Layout',
+      yes: 'yes',
+      no: 'no',
+      warningsHeading: 'Warnings',
+      noWarnings: 'd88info gives no warning for this disk.',
+      textReport: 'The report as d88info writes it',
+      verdictHeading: 'Not read as a D88 image',
+      pictureHeading: 'Picture of disk {index}',
+      pictureHint: 'Select a track, in the picture or in the list of tracks, to see its sector headers.',
+      pictureNone: 'd88info drew no picture: {reason}',
+      pictureWords: 'The picture in words',
+      savePicture: 'Save the picture (SVG)',
+      tracksHeading: 'Tracks',
+      columnTrack: 'Track',
+      columnState: 'State',
+      columnSectors: 'Sectors',
+      columnFirstId: 'First ID',
+      columnWarnings: 'Warnings',
+      trackButton: 'Track {index}',
+      trackHeading: 'Track {track} of disk {disk}',
+      sectorsLabel: 'Sectors of track {track}: select one to see its data in hex',
+      sectorButton: '{position} (R{r})',
+      dumpHeading: 'Sector {position} of track {track}',
+      cutHeading: 'The twenty files',
+      cutButton: 'Cut the twenty files',
+      cutIntro: 'd88cut cuts its twenty files out of the first disk of the image.',
+      cutLog: 'What d88cut wrote',
+      filesHeading: 'Files cut',
+      saveFile: 'Save {name}',
+      fileSize: '{size} bytes',
+      saveZip: 'Save all as one ZIP',
+      saveHeading: 'Save',
+      saveRaw: 'Save disk {index} as a raw image',
+      saveJson: 'Save the JSON report',
+      saved: '{name} is handed to the browser to save ({size} bytes).',
+      exitStatus: '{program} ended with exit status {status}: {meaning}',
+      status: {
+        d88cut: {
+          0: 'every file was cut whole.',
+          1: 'nothing was cut: the image could not be opened, or it holds no disk.',
+          2: 'the cut ran, but at least one file came up short or could not be written: see the messages.',
+        },
+        d88info: {
+          0: 'the image could be read.',
+          1: 'the image could not be read as a D88 image: see the messages.',
+          2: 'sectors were filled in: see the messages.',
+        },
+      },
+      statusOther: 'a status that this page does not know.',
+      footer: 'd88tools {version}: d88info and d88cut, built for the browser from the same source.',
+    },
+  };
+  const words = kWords.en;
+  const kVersion = '@D88_VERSION@';
+
+  // An image larger than this is not read into the page: a tab's memory
+  // holds it with room to spare, and no real disk image comes near it.
+  const kMaxImageBytes = 512 * 1024 * 1024;
+
+  function say(text, values) {
+    return text.replace(/\{(\w+)\}/g, (all, name) =>
+      values && values[name] !== undefined ? String(values[name]) : all);
+  }
+
+  function count(number) {
+    return Number(number).toLocaleString('en-US');
+  }
+
+  const $ = (id) => document.getElementById(id);
+
+  function element(tag, properties, children) {
+    const node = document.createElement(tag);
+    Object.assign(node, properties || {});
+    for (const child of children || []) {
+      node.append(child);
+    }
+    return node;
+  }
+
+  // The programs -------------------------------------------------------
+
+  // Bytes as they arrive, in one growing buffer.
+  class ByteSink {
+    constructor() {
+      this.bytes = new Uint8Array(4096);
+      this.length = 0;
+    }
+    push(byte) {
+      if (this.length === this.bytes.length) {
+        const larger = new Uint8Array(this.bytes.length * 2);
+        larger.set(this.bytes);
+        this.bytes = larger;
+      }
+      this.bytes[this.length++] = byte & 0xff;
+    }
+    view() {
+      return this.bytes.subarray(0, this.length);
+    }
+  }
+
+  const programs = {
+    d88info: { factory: () => window.D88infoModule, wasm: 'd88info-wasm', compiled: null },
+    d88cut: { factory: () => window.D88cutModule, wasm: 'd88cut-wasm', compiled: null },
+  };
+
+  // Each program's WebAssembly is compiled once, from the page itself, and
+  // instantiated afresh for every run.
+  function compiled(program) {
+    if (!program.compiled) {
+      const text = $(program.wasm).textContent.trim();
+      const binary = atob(text);
+      const bytes = new Uint8Array(binary.length);
+      for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+      program.compiled = WebAssembly.compile(bytes);
+    }
+    return program.compiled;
+  }
+
+  // Runs |name| with |args| in the folder /run, which holds the image as
+  // |imageName|. Resolves to {status, out, err, log, files}: the exit status
+  // (null when the program stopped), standard output and standard error as
+  // bytes, both in the order they came as [{stream, bytes}], and with
+  // |wantFiles| the files the program left in /run beside the image.
+  async function run(name, args, image, imageName, wantFiles) {
+    const program = programs[name];
+    const out = new ByteSink();
+    const err = new ByteSink();
+    const log = [];
+    const note = (stream, byte) => {
+      let last = log[log.length - 1];
+      if (!last || last.stream !== stream) {
+        last = { stream, sink: new ByteSink() };
+        log.push(last);
+      }
+      last.sink.push(byte);
+    };
+    const wasmModule = await compiled(program);
+    const instance = await program.factory()({
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(wasmModule, imports).then((made) => receive(made));
+        return {};
+      },
+      stdout(byte) {
+        out.push(byte);
+        note('out', byte);
+      },
+      stderr(byte) {
+        err.push(byte);
+        note('err', byte);
+      },
+    });
+    const fs = instance.FS;
+    fs.mkdir('/run');
+    // canOwn: the file system keeps the page's bytes as the file's, no copy.
+    fs.writeFile('/run/' + imageName, image, { canOwn: true });
+    fs.chdir('/run');
+    let status = null;
+    let stopped = null;
+    try {
+      status = instance.callMain(args);
+    } catch (fault) {
+      stopped = fault && fault.message ? fault.message : String(fault);
+    }
+    const files = [];
+    if (wantFiles && stopped === null) {
+      for (const entry of fs.readdir('/run').sort()) {
+        if (entry === '.' || entry === '..' || entry === imageName) continue;
+        const where = '/run/' + entry;
+        if (!fs.isFile(fs.stat(where).mode)) continue;
+        files.push({ name: entry, bytes: fs.readFile(where) });
+      }
+    }
+    return {
+      status,
+      stopped,
+      out: out.view(),
+      err: err.view(),
+      log: log.map((part) => ({ stream: part.stream, bytes: part.sink.view() })),
+      files,
+    };
+  }
+
+  const utf8 = new TextDecoder('utf-8');
+  const utf8Strict = new TextDecoder('utf-8', { fatal: true });
+  const shiftJis = new TextDecoder('shift_jis');
+
+  // The programs write UTF-8, save d88cut's line for an image that cannot
+  // be opened, which is Shift_JIS: each line is read as UTF-8 when it is
+  // UTF-8, and as Shift_JIS otherwise.
+  function decodeLines(bytes) {
+    const lines = [];
+    let start = 0;
+    for (let i = 0; i <= bytes.length; ++i) {
+      if (i === bytes.length || bytes[i] === 0x0a) {
+        if (i > start || i < bytes.length) {
+          const line = bytes.subarray(start, i);
+          let text;
+          try {
+            text = utf8Strict.decode(line);
+          } catch (notUtf8) {
+            text = shiftJis.decode(line);
+          }
+          lines.push(text);
+        }
+        start = i + 1;
+      }
+    }
+    return lines;
+  }
+
+  // The page's state -----------------------------------------------------
+
+  const state = {
+    generation: 0, // raised by every new image; older runs then show nothing
+    name: null,
+    bytes: null, // the image: the page's one copy of it
+    disk: 0,
+    diskReport: null, // d88info --json of the selected disk
+    picture: null, // the selected disk's SVG as bytes
+    files: [], // d88cut's files
+    urls: [],
+  };
+
+  // How many reads and actions are under way, on the body as data-pending,
+  // so that a script driving the page (its tests) knows when it is done.
+  let pending = 0;
+  function busyWith(promise) {
+    document.body.dataset.pending = String(++pending);
+    const done = () => {
+      document.body.dataset.pending = String(--pending);
+    };
+    promise.then(done, done);
+    return promise;
+  }
+
+  // Actions run one after the other, so that a click during a run waits.
+  let queue = Promise.resolve();
+  function act(work) {
+    const generation = state.generation;
+    const next = queue.then(() => (generation === state.generation ? work(generation) : null));
+    queue = next.catch((fault) => {
+      showStatus(say(words.stopped, { program: words.thePage, reason: fault && fault.message }), true);
+    });
+    busyWith(queue);
+    return next;
+  }
+
+  function current(generation) {
+    return generation === state.generation;
+  }
+
+  function showStatus(text, isError) {
+    const status = $('status');
+    status.textContent = text;
+    status.classList.toggle('error', !!isError);
+  }
+
+  // Lets the browser show what changed before a run takes the thread.
+  function paint() {
+    return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  }
+
+  async function runShown(name, args, wantFiles) {
+    $('busy').textContent = say(words.running, { what: name });
+    document.body.classList.add('busy');
+    await paint();
+    try {
+      return await run(name, args, state.bytes, state.name, wantFiles);
+    } finally {
+      $('busy').textContent = '';
+      document.body.classList.remove('busy');
+    }
+  }
+
+  // d88info's arguments for the chosen image: the options, then "--" so
+  // that an image whose name begins with "-" is still an image.
+  function infoArgs(...options) {
+    return [...options, '--', state.name];
+  }
+
+  function exitWords(program, result) {
+    if (result.stopped !== null) return say(words.stopped, { program, reason: result.stopped });
+    const meaning = (words.status[program] || {})[result.status] || words.statusOther;
+    return say(words.exitStatus, { program, status: result.status, meaning });
+  }
+
+  // A program's output as lines, messages marked as such, in the order
+  // they came.
+  function showLog(pre, result) {
+    pre.replaceChildren();
+    for (const part of result.log) {
+      for (const line of decodeLines(part.bytes)) {
+        const span = element('span', { className: part.stream === 'err' ? 'message' : 'line' });
+        span.textContent = line + '\n';
+        pre.append(span);
+      }
+    }
+  }
+
+  function save(name, bytes, type) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: type || 'application/octet-stream' }));
+    state.urls.push(url);
+    const link = element('a', { href: url, download: name });
+    document.body.append(link);
+    link.click();
+    link.remove();
+    return say(words.saved, { name, size: count(bytes.length) });
+  }
+
+  function baseName() {
+    return state.name.replace(/\.[^.]*$/, '') || state.name;
+  }
+
+  // Choosing an image ---------------------------------------------------------
+
+  function reset() {
+    state.generation += 1;
+    state.bytes = null;
+    state.name = null;
+    state.disk = 0;
+    state.diskReport = null;
+    state.picture = null;
+    state.files = [];
+    for (const url of state.urls) URL.revokeObjectURL(url);
+    state.urls = [];
+    for (const id of ['report', 'picture', 'track', 'cut', 'save']) $(id).hidden = true;
+    for (const id of ['facts', 'warnings-list', 'text-report', 'svg', 'picture-words', 'tracks-body',
+      'track-headers', 'sectors', 'dump', 'cut-log', 'cut-files', 'save-log']) {
+      $(id).replaceChildren();
+    }
+    for (const id of ['cut-status', 'save-status', 'dump-heading', 'verdict']) $(id).textContent = '';
+    $('verdict-box').hidden = true;
+    $('disk-choice').hidden = true;
+    $('zip').hidden = true;
+    $('files-heading').hidden = true;
+  }
+
+  async function open(file) {
+    reset();
+    const generation = state.generation;
+    if (file.size > kMaxImageBytes) {
+      showStatus(say(words.tooLarge,
+        { name: file.name, size: count(file.size), limit: count(kMaxImageBytes) }), true);
+      return;
+    }
+    showStatus(say(words.loading, { name: file.name }));
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (fault) {
+      if (current(generation)) {
+        showStatus(say(words.unreadable,
+          { name: file.name, reason: (fault && (fault.message || fault.name)) || String(fault) }), true);
+      }
+      return;
+    }
+    if (!current(generation)) return;
+    state.bytes = bytes;
+    state.name = file.name;
+    showStatus(say(words.loaded, { name: file.name, size: count(bytes.length) }));
+    $('cut').hidden = false;
+    await act((g) => showDisk(g, 0));
+  }
+
+  // The report of one disk: its text, its JSON for the facts and the list
+  // of tracks, and its picture.
+  async function showDisk(generation, disk) {
+    state.disk = disk;
+    $('track').hidden = true;
+    const text = await runShown('d88info', infoArgs('--disk', String(disk)));
+    if (!current(generation)) return;
+    $('report').hidden = false;
+    $('text-report').replaceChildren();
+    showLog($('text-report'), text);
+    if (text.status !== 0) {
+      // Not a D88 image, or none that d88info can read: its own verdict.
+      $('verdict-box').hidden = false;
+      $('verdict').textContent = decodeLines(text.out).concat(decodeLines(text.err)).join('\n');
+      $('report-details').open = true;
+      $('facts').replaceChildren();
+      $('warnings-box').hidden = true;
+      return;
+    }
+    $('verdict-box').hidden = true;
+    $('warnings-box').hidden = false;
+    showWarnings(text);
+    const json = await runShown('d88info', infoArgs('--json', '--disk', String(disk)));
+    if (!current(generation)) return;
+    let report = null;
+    try {
+      report = JSON.parse(utf8.decode(json.out));
+    } catch (fault) {
+      report = null;
+    }
+    state.diskReport = report;
+    if (report) {
+      showDiskChoice(report.file.disks_indexed, disk);
+      showFacts(report.disks[0]);
+      showTracks(report.disks[0]);
+    }
+    $('save').hidden = false;
+    $('save-raw').textContent = say(words.saveRaw, { index: disk });
+    await showPicture(generation, disk);
+  }
+
+  function showWarnings(text) {
+    const list = $('warnings-list');
+    list.replaceChildren();
+    for (const line of decodeLines(text.out).concat(decodeLines(text.err))) {
+      if (line.startsWith('warning: ')) list.append(element('li', { textContent: line }));
+    }
+    if (!list.children.length) list.append(element('li', { textContent: words.noWarnings, className: 'none' }));
+  }
+
+  function showDiskChoice(disks, selected) {
+    const select = $('disk');
+    select.replaceChildren();
+    for (let i = 0; i < disks; ++i) {
+      select.append(element('option', { value: String(i), textContent: say(words.diskOption, { index: i }) }));
+    }
+    select.value = String(selected);
+    $('disk-choice').hidden = disks < 2;
+  }
+
+  function hex(number, digits) {
+    return '0x' + Number(number).toString(16).padStart(digits, '0');
+  }
+
+  function showFacts(disk) {
+    $('facts-heading').textContent = say(words.factsHeading, { index: disk.index });
+    const facts = [
+      [words.factName, disk.name],
+      [words.factMedia, `${disk.media.label} (${hex(disk.media.byte, 2)})`],
+      [words.factProtect, disk.protect ? `${words.yes} (${hex(disk.protect, 2)})` : words.no],
+      [words.factOffset, `${count(disk.offset)} (${hex(disk.offset, 8)})`],
+      [words.factSize, count(disk.size)],
+      [words.factTracks, count(disk.tracks_present)],
+      [words.factLayout, disk.layout && disk.layout.summary],
+    ];
+    const list = $('facts');
+    list.replaceChildren();
+    for (const [term, value] of facts) {
+      if (value === undefined || value === null) continue;
+      list.append(element('dt', { textContent: term }), element('dd', { textContent: String(value) }));
+    }
+  }
+
+  function showTracks(disk) {
+    const body = $('tracks-body');
+    body.replaceChildren();
+    for (const track of disk.tracks || []) {
+      const sectors = track.sectors || [];
+      const first = sectors[0];
+      const button = element('button', {
+        type: 'button',
+        className: 'track-button',
+        textContent: say(words.trackButton, { index: track.index }),
+      });
+      button.dataset.track = String(track.index);
+      button.addEventListener('click', () => act((g) => showTrack(g, track.index)));
+      const warnings = (track.warnings || []).map((w) => w.text).join('; ');
+      body.append(element('tr', {}, [
+        element('td', {}, [button]),
+        element('td', { textContent: track.state }),
+        element('td', { textContent: String(sectors.length) }),
+        element('td', { textContent: first ? `C${first.c} H${first.h} R${first.r} N${first.n}` : '' }),
+        element('td', { textContent: warnings }),
+      ]));
+    }
+  }
+
+  async function showPicture(generation, disk) {
+    const result = await runShown('d88info', infoArgs('--svg', '--disk', String(disk)));
+    if (!current(generation)) return;
+    $('picture').hidden = false;
+    $('picture-heading').textContent = say(words.pictureHeading, { index: disk });
+    const box = $('svg');
+    box.replaceChildren();
+    $('picture-words').replaceChildren();
+    state.picture = null;
+    const parsed = result.status === 0
+      ? new DOMParser().parseFromString(utf8.decode(result.out), 'image/svg+xml') : null;
+    if (!parsed || parsed.documentElement.nodeName !== 'svg') {
+      $('picture-hint').textContent = say(words.pictureNone,
+        { reason: decodeLines(result.err).join(' ') || exitWords('d88info', result) });
+      $('save-picture').hidden = true;
+      return;
+    }
+    state.picture = result.out;
+    $('save-picture').hidden = false;
+    $('picture-hint').textContent = words.pictureHint;
+    const svg = document.importNode(parsed.documentElement, true);
+    svg.setAttribute('role', 'img');
+    svg.setAttribute('aria-labelledby', 'picture-heading');
+    box.append(svg);
+    linkPicture(svg);
+    // The picture's words, each of its texts and titles once, in order.
+    const seen = new Set();
+    for (const node of svg.querySelectorAll('text, title')) {
+      const words = node.textContent.trim();
+      if (!words || seen.has(words)) continue;
+      seen.add(words);
+      $('picture-words').append(element('li', { textContent: words }));
+    }
+  }
+
+  // The picture's tracks and sectors, where it marks them, open what the
+  // list of tracks opens, by pointer and by keyboard.
+  function linkPicture(svg) {
+    for (const node of svg.querySelectorAll('[data-track]')) {
+      const track = Number(node.getAttribute('data-track'));
+      const sector = node.hasAttribute('data-sector') ? Number(node.getAttribute('data-sector')) : null;
+      if (!Number.isInteger(track)) continue;
+      node.setAttribute('tabindex', '0');
+      node.setAttribute('role', 'button');
+      node.classList.add('linked');
+      const title = node.querySelector('title');
+      if (title) node.setAttribute('aria-label', title.textContent);
+      const go = () => act(async (g) => {
+        await showTrack(g, track);
+        if (sector !== null && Number.isInteger(sector)) await showSector(g, track, sector);
+      });
+      node.addEventListener('click', go);
+      node.addEventListener('keydown', (event) => {
+        if (event.key === 'Enter' || event.key === ' ') {
+          event.preventDefault();
+          go();
+        }
+      });
+    }
+  }
+
+  async function showTrack(generation, track) {
+    const result = await runShown('d88info', infoArgs('--disk', String(state.disk), '--track', String(track)));
+    if (!current(generation)) return;
+    $('track').hidden = false;
+    $('track-heading').textContent = say(words.trackHeading, { track, disk: state.disk });
+    showLog($('track-headers'), result);
+    $('dump').replaceChildren();
+    $('dump-heading').textContent = '';
+    const sectors = $('sectors');
+    sectors.replaceChildren();
+    sectors.setAttribute('aria-label', say(words.sectorsLabel, { track }));
+    const listed = state.diskReport && state.diskReport.disks[0] &&
+      (state.diskReport.disks[0].tracks || []).find((t) => t.index === track);
+    ((listed && listed.sectors) || []).forEach((sector, i) => {
+      const button = element('button', {
+        type: 'button',
+        textContent: say(words.sectorButton, { position: i + 1, r: sector.r }),
+      });
+      button.dataset.sector = String(i + 1);
+      button.addEventListener('click', () => act((g) => showSector(g, track, i + 1)));
+      sectors.append(button);
+    });
+    $('track').scrollIntoView({ block: 'nearest' });
+  }
+
+  async function showSector(generation, track, position) {
+    const result = await runShown('d88info', infoArgs('--disk', String(state.disk), '--track',
+      String(track), '--sector', String(position), '--dump'));
+    if (!current(generation)) return;
+    $('dump-heading').textContent = say(words.dumpHeading, { position, track });
+    showLog($('dump'), result);
+  }
+
+  // What the page hands out ----------------------------------------------------
+
+  async function cut(generation) {
+    const result = await runShown('d88cut', [state.name], true);
+    if (!current(generation)) return;
+    showLog($('cut-log'), result);
+    const status = $('cut-status');
+    status.textContent = exitWords('d88cut', result);
+    status.classList.toggle('error', result.status !== 0);
+    state.files = result.files;
+    const list = $('cut-files');
+    list.replaceChildren();
+    for (const file of result.files) {
+      const button = element('button', { type: 'button', textContent: say(words.saveFile, { name: file.name }) });
+      button.dataset.file = file.name;
+      button.addEventListener('click', () => {
+        $('cut-saved').textContent = save(file.name, file.bytes);
+      });
+      list.append(element('li', {}, [
+        button, ' ', element('span', { textContent: say(words.fileSize, { size: count(file.bytes.length) }) })]));
+    }
+    $('files-heading').hidden = result.files.length === 0;
+    $('zip').hidden = result.files.length === 0;
+  }
+
+  function saveZip() {
+    const entries = {};
+    for (const file of state.files) entries[file.name] = [file.bytes, { level: 9 }];
+    // The files' times in the ZIP: the moment they were cut is not kept, so
+    // they carry the moment of saving.
+    const zip = window.fflate.zipSync(entries, { mtime: new Date() });
+    $('cut-saved').textContent = save(`${baseName()}-files.zip`, zip, 'application/zip');
+  }
+
+  async function saveRaw(generation) {
+    const disk = state.disk;
+    const result = await runShown('d88info', infoArgs('--disk', String(disk), '--raw'));
+    if (!current(generation)) return;
+    showLog($('save-log'), { log: result.log.filter((part) => part.stream === 'err') });
+    let text = exitWords('d88info', result);
+    if (result.stopped === null && result.status !== 1) {
+      text = save(`${baseName()}-disk${disk}.raw`, result.out) + ' ' + text;
+    }
+    $('save-status').textContent = text;
+  }
+
+  async function saveJson(generation) {
+    const result = await runShown('d88info', infoArgs('--json'));
+    if (!current(generation)) return;
+    showLog($('save-log'), { log: result.log.filter((part) => part.stream === 'err') });
+    let text = exitWords('d88info', result);
+    if (result.stopped === null && result.out.length > 0) {
+      text = save(`${baseName()}.json`, result.out, 'application/json') + ' ' + text;
+    }
+    $('save-status').textContent = text;
+  }
+
+  // Wiring ---------------------------------------------------------------------
+
+  function fillWords() {
+    document.title = words.pageTitle;
+    for (const node of document.querySelectorAll('[data-word]')) {
+      node.textContent = say(words[node.dataset.word], { version: kVersion });
+    }
+  }
+
+  function start() {
+    document.body.dataset.pending = '0';
+    fillWords();
+    reset();
+    const input = $('file');
+    input.addEventListener('change', () => {
+      if (input.files.length) busyWith(open(input.files[0]));
+    });
+    // A drop anywhere on the page.
+    document.addEventListener('dragover', (event) => {
+      event.preventDefault();
+      document.body.classList.add('dropping');
+    });
+    document.addEventListener('dragleave', (event) => {
+      if (!event.relatedTarget) document.body.classList.remove('dropping');
+    });
+    document.addEventListener('drop', (event) => {
+      event.preventDefault();
+      document.body.classList.remove('dropping');
+      const files = event.dataTransfer ? event.dataTransfer.files : [];
+      if (!files.length) {
+        showStatus(words.noFile, true);
+        return;
+      }
+      busyWith(open(files[0])).then(() => {
+        if (files.length > 1) {
+          showStatus(say(words.onlyFirst, { count: files.length, name: files[0].name }));
+        }
+      });
+    });
+    $('disk').addEventListener('change', () => {
+      const disk = Number($('disk').value);
+      act((g) => showDisk(g, disk));
+    });
+    $('cut-button').addEventListener('click', () => act(cut));
+    $('zip').addEventListener('click', saveZip);
+    $('save-raw').addEventListener('click', () => act(saveRaw));
+    $('save-json').addEventListener('click', () => act(saveJson));
+    $('save-picture').addEventListener('click', () => {
+      if (state.picture) {
+        $('picture-saved').textContent =
+          save(`${baseName()}-disk${state.disk}.svg`, state.picture, 'image/svg+xml');
+      }
+    });
+    // Both programs compiled while the user chooses a file.
+    Promise.all([compiled(programs.d88info), compiled(programs.d88cut)]).then(
+      () => document.body.setAttribute('data-ready', 'true'),
+      (fault) => showStatus(say(words.notStarted, { program: 'd88info', reason: fault.message }), true));
+  }
+
+  start();
+})();

@@ -1,0 +1,131 @@
+// What the page's test and its benchmark share: the command line, headless
+// Chromium with the page opened from file://, every request the page
+// makes, files chosen as a user chooses them, and the files it hands out.
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { pathToFileURL } = require('url');
+const puppeteer = require('puppeteer-core');
+
+// --name value pairs.
+function parseArguments(argv) {
+  const options = {};
+  for (let i = 0; i < argv.length; i += 2) {
+    if (!argv[i].startsWith('--')) throw new Error(`cannot read the arguments at '${argv[i]}'`);
+    options[argv[i].slice(2)] = argv[i + 1] === undefined ? '' : argv[i + 1];
+  }
+  return options;
+}
+
+class PageSession {
+  // Starts Chromium and opens |pagePath| from disk. |downloads| is the
+  // folder the page's files are saved into.
+  static async open(pagePath, chromium, downloads) {
+    const session = new PageSession();
+    session.downloads = downloads;
+    fs.mkdirSync(downloads, { recursive: true });
+    const args = ['--no-first-run', '--no-default-browser-check', '--disable-gpu'];
+    // As root Chromium runs only without its sandbox.
+    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    session.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'd88tools-chromium-'));
+    session.browser = await puppeteer.launch({
+      executablePath: chromium,
+      headless: true,
+      args,
+      userDataDir: session.profile,
+    });
+    session.page = await session.browser.newPage();
+    await session.page.setViewport({ width: 1200, height: 900 });
+    session.requests = [];
+    session.problems = [];
+    session.page.on('request', (request) => session.requests.push(request.url()));
+    session.page.on('console', (message) => {
+      if (message.type() === 'error' || message.type() === 'warning') {
+        session.problems.push(`console ${message.type()}: ${message.text()}`);
+      }
+    });
+    session.page.on('pageerror', (error) => session.problems.push(`page error: ${error.message}`));
+    session.cdp = await session.browser.target().createCDPSession();
+    session.finished = new Map(); // download guid -> state
+    session.cdp.on('Browser.downloadProgress', (event) => {
+      if (event.state === 'completed' || event.state === 'canceled') {
+        session.finished.set(event.guid, event.state);
+      }
+    });
+    session.started = new Map(); // guid -> suggested file name
+    session.cdp.on('Browser.downloadWillBegin', (event) => {
+      session.started.set(event.guid, event.suggestedFilename);
+    });
+    await session.cdp.send('Browser.setDownloadBehavior', {
+      behavior: 'allowAndName',
+      downloadPath: downloads,
+      eventsEnabled: true,
+    });
+    session.url = pathToFileURL(pagePath).href;
+    const begun = Date.now();
+    await session.page.goto(session.url, { waitUntil: 'load' });
+    await session.page.waitForSelector('body[data-ready="true"]', { timeout: 30000 });
+    session.readyAfter = Date.now() - begun;
+    return session;
+  }
+
+  // Waits until the page has no read or action under way.
+  async settle() {
+    await this.page.waitForFunction(() => document.body.dataset.pending === '0', { timeout: 120000 });
+  }
+
+  // Chooses |file| in the page's file input, as a user does, and waits
+  // until the page has shown what it shows of it.
+  async choose(file) {
+    const input = await this.page.$('#file');
+    await input.uploadFile(file);
+    await this.page.waitForFunction(() => document.body.dataset.pending !== '0' ||
+      document.getElementById('status').textContent !== '', { timeout: 30000 });
+    await this.settle();
+  }
+
+  async click(selector) {
+    await this.page.click(selector);
+    await this.settle();
+  }
+
+  async text(selector) {
+    return this.page.$eval(selector, (node) => node.textContent);
+  }
+
+  async visible(selector) {
+    return this.page.$eval(selector, (node) => !node.closest('[hidden]'));
+  }
+
+  // Clicks |selector|, which makes the page hand out one file, and gives
+  // that file's name and bytes once the browser has saved it.
+  async download(selector) {
+    const before = new Set(this.started.keys());
+    await this.click(selector);
+    const deadline = Date.now() + 30000;
+    for (;;) {
+      const guid = [...this.started.keys()].find((key) => !before.has(key));
+      if (guid && this.finished.has(guid)) {
+        if (this.finished.get(guid) !== 'completed') throw new Error(`the download of ${selector} was canceled`);
+        // With allowAndName the browser saves the file under its guid.
+        return { name: this.started.get(guid), bytes: fs.readFileSync(path.join(this.downloads, guid)) };
+      }
+      if (Date.now() > deadline) throw new Error(`no download came of ${selector}`);
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+  }
+
+  // The requests that went beyond the page itself: anything but the
+  // page's own file:// URL, data: and blob: URLs.
+  foreignRequests() {
+    return this.requests.filter((url) => url !== this.url && !url.startsWith('data:') && !url.startsWith('blob:'));
+  }
+
+  async close() {
+    await this.browser.close();
+    fs.rmSync(this.profile, { recursive: true, force: true });
+  }
+}
+
+module.exports = { parseArguments, PageSession };
