@@ -130,13 +130,22 @@
       this.bytes = new Uint8Array(4096);
       this.length = 0;
     }
+    room(more) {
+      if (this.length + more <= this.bytes.length) return;
+      let size = this.bytes.length * 2;
+      while (size < this.length + more) size *= 2;
+      const larger = new Uint8Array(size);
+      larger.set(this.view());
+      this.bytes = larger;
+    }
     push(byte) {
-      if (this.length === this.bytes.length) {
-        const larger = new Uint8Array(this.bytes.length * 2);
-        larger.set(this.bytes);
-        this.bytes = larger;
-      }
+      this.room(1);
       this.bytes[this.length++] = byte & 0xff;
+    }
+    append(chunk) {
+      this.room(chunk.length);
+      this.bytes.set(chunk, this.length);
+      this.length += chunk.length;
     }
     view() {
       return this.bytes.subarray(0, this.length);
@@ -171,13 +180,13 @@
     const out = new ByteSink();
     const err = new ByteSink();
     const log = [];
-    const note = (stream, byte) => {
+    const part = (stream) => {
       let last = log[log.length - 1];
       if (!last || last.stream !== stream) {
         last = { stream, sink: new ByteSink() };
         log.push(last);
       }
-      last.sink.push(byte);
+      return last.sink;
     };
     const wasmModule = await compiled(program);
     const instance = await program.factory()({
@@ -185,16 +194,30 @@
         WebAssembly.instantiate(wasmModule, imports).then((made) => receive(made));
         return {};
       },
+      // Standard output and standard error as devices of their own, not
+      // a terminal, as when a user redirects them.
       stdout(byte) {
         out.push(byte);
-        note('out', byte);
+        part('out').push(byte);
       },
       stderr(byte) {
         err.push(byte);
-        note('err', byte);
+        part('err').push(byte);
       },
     });
     const fs = instance.FS;
+    // The devices take a whole write at once, not byte by byte.
+    for (const [fd, sink, stream] of [[1, out, 'out'], [2, err, 'err']]) {
+      const device = fs.getStream(fd);
+      device.stream_ops = Object.assign({}, device.stream_ops, {
+        write(opened, buffer, offset, length) {
+          const chunk = buffer.subarray(offset, offset + length);
+          sink.append(chunk);
+          part(stream).append(chunk);
+          return length;
+        },
+      });
+    }
     fs.mkdir('/run');
     // canOwn: the file system keeps the page's bytes as the file's, no copy.
     fs.writeFile('/run/' + imageName, image, { canOwn: true });
@@ -282,7 +305,18 @@
   let queue = Promise.resolve();
   function act(work) {
     const generation = state.generation;
-    const next = queue.then(() => (generation === state.generation ? work(generation) : null));
+    const next = queue.then(async () => {
+      if (generation !== state.generation) return null;
+      // The page shows that it works before a run takes the thread.
+      document.body.classList.add('busy');
+      await paint();
+      try {
+        return await work(generation);
+      } finally {
+        $('busy').textContent = '';
+        document.body.classList.remove('busy');
+      }
+    });
     queue = next.catch((fault) => {
       showStatus(say(words.stopped, { program: words.thePage, reason: fault && fault.message }), true);
     });
@@ -307,14 +341,7 @@
 
   async function runShown(name, args, wantFiles) {
     $('busy').textContent = say(words.running, { what: name });
-    document.body.classList.add('busy');
-    await paint();
-    try {
-      return await run(name, args, state.bytes, state.name, wantFiles);
-    } finally {
-      $('busy').textContent = '';
-      document.body.classList.remove('busy');
-    }
+    return run(name, args, state.bytes, state.name, wantFiles);
   }
 
   // d88info's arguments for the chosen image: the options, then "--" so
@@ -382,6 +409,7 @@
 
   async function open(file) {
     reset();
+    document.body.dataset.opened = String(state.generation);
     const generation = state.generation;
     if (file.size > kMaxImageBytes) {
       showStatus(say(words.tooLarge,
@@ -680,7 +708,11 @@
     reset();
     const input = $('file');
     input.addEventListener('change', () => {
-      if (input.files.length) busyWith(open(input.files[0]));
+      if (!input.files.length) return;
+      const file = input.files[0];
+      // Cleared, so that choosing the same file again reads it again.
+      input.value = '';
+      busyWith(open(file));
     });
     // A drop anywhere on the page.
     document.addEventListener('dragover', (event) => {

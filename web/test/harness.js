@@ -78,10 +78,10 @@ class PageSession {
   // Chooses |file| in the page's file input, as a user does, and waits
   // until the page has shown what it shows of it.
   async choose(file) {
+    const opened = await this.page.evaluate(() => document.body.dataset.opened);
     const input = await this.page.$('#file');
     await input.uploadFile(file);
-    await this.page.waitForFunction(() => document.body.dataset.pending !== '0' ||
-      document.getElementById('status').textContent !== '', { timeout: 30000 });
+    await this.page.waitForFunction((before) => document.body.dataset.opened !== before, { timeout: 30000 }, opened);
     await this.settle();
   }
 
@@ -101,6 +101,11 @@ class PageSession {
   // Clicks |selector|, which makes the page hand out one file, and gives
   // that file's name and bytes once the browser has saved it.
   async download(selector) {
+    // Chromium drops downloads that one page starts in a quick burst (ten
+    // or so at once), as a user never does: one at most every 150 ms.
+    const wait = (this.lastDownload || 0) + 150 - Date.now();
+    if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+    this.lastDownload = Date.now();
     const before = new Set(this.started.keys());
     await this.click(selector);
     const deadline = Date.now() + 30000;

@@ -1,0 +1,310 @@
+// The page in headless Chromium, opened from file://, against the native
+// programs of a build of the same tree: on the sample image, the real
+// images, a cut-off image, an image named in Japanese, one of several
+// disks, one whose name begins with "-", a file that is not an image, one
+// too large and one that cannot be read. What the page shows and every
+// file it hands out must be what the native d88info and d88cut give, byte
+// for byte, and the page must make no request.
+//
+// node page_test.js --page d88tools.html --native BUILD --images DIR
+//                   --chromium /usr/bin/chromium --out DIR
+// Exit status 0 when every check passed, 1 when one failed, 77 (skipped)
+// without a native build.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const { spawnSync } = require('child_process');
+const { unzipSync } = require('fflate');
+const { parseArguments, PageSession } = require('./harness');
+
+const options = parseArguments(process.argv.slice(2));
+const native = options.native || '';
+const tools = ['d88info', 'd88cut', 'make_sample_image'].map((name) => path.resolve(native, name));
+if (!native || !tools.every((tool) => fs.existsSync(tool))) {
+  console.log('skipped: no native build to compare with: configure the web build with ' +
+    '-DD88_NATIVE_BUILD_DIR=<a native build of this tree, with d88info, d88cut and make_sample_image built>');
+  process.exit(77);
+}
+const [d88info, d88cut, makeSampleImage] = tools;
+const out = path.resolve(options.out);
+fs.rmSync(out, { recursive: true, force: true });
+fs.mkdirSync(out, { recursive: true });
+
+const failures = [];
+let checks = 0;
+function check(what, ok, detail) {
+  checks += 1;
+  if (!ok) {
+    failures.push(what);
+    console.log(`FAIL ${what}${detail ? `\n     ${detail}` : ''}`);
+  }
+}
+function same(what, shown, expected) {
+  const equal = Buffer.isBuffer(expected) ? Buffer.compare(Buffer.from(shown), expected) === 0 : shown === expected;
+  let detail = '';
+  if (!equal) {
+    const a = String(shown);
+    const b = String(expected);
+    let i = 0;
+    while (i < a.length && a[i] === b[i]) ++i;
+    detail = `differs at ${i}: page ${JSON.stringify(a.slice(i, i + 80))}, native ${JSON.stringify(b.slice(i, i + 80))}`;
+  }
+  check(what, equal, detail);
+}
+
+// The native programs, run as a user runs them: in a folder that holds the
+// image under the name the page was given.
+let folders = 0;
+function nativeFolder(image, name) {
+  const folder = path.join(out, 'native', String(++folders));
+  fs.mkdirSync(folder, { recursive: true });
+  fs.symlinkSync(path.resolve(image), path.join(folder, name));
+  return folder;
+}
+function runNative(program, args, folder) {
+  const result = spawnSync(program, args, { cwd: folder, maxBuffer: 1 << 30 });
+  if (result.error) throw result.error;
+  return { status: result.status, out: result.stdout, err: result.stderr };
+}
+function info(image, name, args) {
+  return runNative(d88info, [...args, '--', name], nativeFolder(image, name));
+}
+function lines(bytes) {
+  const text = bytes.toString('utf8');
+  return text === '' ? [] : text.replace(/\n$/, '').split('\n');
+}
+const svgWorks = runNative(d88info, ['--help'], out).out.toString().includes('--svg');
+
+// What a page's program output shows, as the lines of standard output and
+// of standard error.
+async function shownLog(session, selector) {
+  return session.page.$eval(selector, (pre) => ({
+    out: [...pre.querySelectorAll('.line')].map((s) => s.textContent.replace(/\n$/, '')),
+    err: [...pre.querySelectorAll('.message')].map((s) => s.textContent.replace(/\n$/, '')),
+  }));
+}
+async function sameLog(what, session, selector, expected) {
+  const shown = await shownLog(session, selector);
+  same(`${what}: standard output`, shown.out.join('\n'), lines(expected.out).join('\n'));
+  same(`${what}: messages`, shown.err.join('\n'), lines(expected.err).join('\n'));
+}
+
+// The images --------------------------------------------------------------
+
+const made = path.join(out, 'images');
+fs.mkdirSync(made);
+const sample = path.join(made, 'sample.d88');
+if (spawnSync(makeSampleImage, [sample]).status !== 0) throw new Error('make_sample_image failed');
+const sampleBytes = fs.readFileSync(sample);
+function makeImage(name, bytes) {
+  const file = path.join(made, name);
+  fs.writeFileSync(file, bytes);
+  return file;
+}
+const truncated = makeImage('truncated.d88', sampleBytes.subarray(0, 500000));
+// The disk's name in Shift_JIS: "日本".
+const namedBytes = Buffer.from(sampleBytes);
+Buffer.from([0x93, 0xfa, 0x96, 0x7b, 0x00]).copy(namedBytes, 0);
+const named = makeImage('named.d77', namedBytes);
+const threeDisks = makeImage('three disks', Buffer.concat([sampleBytes, namedBytes, sampleBytes.subarray(0, 400000)]));
+const dashed = makeImage('-v disk.2D', sampleBytes);
+const notD88 = makeImage('notes.txt', Buffer.from('These are notes, not a disk image.\n'.repeat(40)));
+const tooLarge = path.join(made, 'huge.d88');
+fs.writeFileSync(tooLarge, '');
+fs.truncateSync(tooLarge, 600 * 1024 * 1024); // sparse: no disk space taken
+
+const realImages = [];
+if (options.images && fs.existsSync(options.images)) {
+  for (const name of fs.readdirSync(options.images).sort()) {
+    if (/\.d88$/i.test(name)) realImages.push(path.join(options.images, name));
+  }
+} else {
+  console.log(`skipped: the real images: ${options.images} is absent`);
+}
+
+// The checks --------------------------------------------------------------
+
+// Everything the page shows and hands out for |image| (named |name| in the
+// page), against the native programs. |full| also saves the twenty files
+// one by one.
+async function checkImage(session, image, name, full) {
+  const what = name;
+  await session.choose(image);
+  same(`${what}: status line`, await session.text('#status'),
+    `${name}: ${fs.statSync(image).size.toLocaleString('en-US')} bytes`);
+  const text = info(image, name, ['--disk', '0']);
+  await sameLog(`${what}: the text report`, session, '#text-report', text);
+  const warnings = lines(Buffer.concat([text.out, text.err])).filter((line) => line.startsWith('warning: '));
+  const shownWarnings = await session.page.$$eval('#warnings-list li:not(.none)', (items) => items.map((li) => li.textContent));
+  same(`${what}: the warnings`, shownWarnings.join('\n'), warnings.join('\n'));
+
+  const json = JSON.parse(info(image, name, ['--json', '--disk', '0']).out.toString('utf8'));
+  const disk = json.disks[0];
+  const facts = await session.page.$$eval('#facts dd', (dds) => dds.map((dd) => dd.textContent));
+  check(`${what}: the facts hold the disk's name, media, tracks and layout`,
+    facts.includes(disk.name) && facts.some((fact) => fact.startsWith(disk.media.label + ' ')) &&
+    facts.includes(disk.tracks_present.toLocaleString('en-US')) &&
+    (!disk.layout || facts.includes(disk.layout.summary)), JSON.stringify(facts));
+  const rows = await session.page.$$eval('#tracks-body tr', (trs) => trs.length);
+  same(`${what}: one row per track`, rows, disk.tracks.length);
+
+  // The picture.
+  if (svgWorks) {
+    const svg = info(image, name, ['--svg', '--disk', '0']);
+    const saved = await session.download('#save-picture');
+    same(`${what}: the picture saved`, saved.bytes, svg.out);
+    const titles = await session.page.$$eval('#svg title', (nodes) => nodes.length);
+    same(`${what}: the picture shown has the native picture's titles`, titles,
+      (svg.out.toString('utf8').match(/<title>/g) || []).length);
+  }
+
+  // A track and one of its sectors, by pointer and by keyboard.
+  const listed = disk.tracks.find((track) => track.sectors && track.sectors.length >= 2);
+  if (listed) {
+    const t = String(listed.index);
+    await session.click(`#tracks-body button[data-track="${t}"]`);
+    await sameLog(`${what}: track ${t}'s headers`, session, '#track-headers',
+      info(image, name, ['--disk', '0', '--track', t]));
+    await session.page.focus('#sectors button[data-sector="2"]');
+    await session.page.keyboard.press('Enter');
+    await session.settle();
+    await sameLog(`${what}: the dump of sector 2 of track ${t}, by keyboard`, session, '#dump',
+      info(image, name, ['--disk', '0', '--track', t, '--sector', '2', '--dump']));
+  }
+
+  // d88cut.
+  const cutFolder = nativeFolder(image, name);
+  const cut = runNative(d88cut, [name], cutFolder);
+  const cutFiles = fs.readdirSync(cutFolder).filter((file) => file !== name).sort();
+  await session.click('#cut-button');
+  await sameLog(`${what}: d88cut's progress and messages`, session, '#cut-log', cut);
+  check(`${what}: d88cut's exit status in words`,
+    (await session.text('#cut-status')).includes(`exit status ${cut.status}:`), await session.text('#cut-status'));
+  const shownFiles = await session.page.$$eval('#cut-files button', (buttons) => buttons.map((b) => b.dataset.file));
+  same(`${what}: the files cut`, shownFiles.join(' '), cutFiles.join(' '));
+  if (full) {
+    for (const file of cutFiles) {
+      const saved = await session.download(`#cut-files button[data-file="${file}"]`);
+      same(`${what}: ${file} saved`, saved.name, file);
+      same(`${what}: ${file}'s bytes`, saved.bytes, fs.readFileSync(path.join(cutFolder, file)));
+    }
+  }
+  if (cutFiles.length) {
+    const zip = await session.download('#zip');
+    const entries = unzipSync(new Uint8Array(zip.bytes));
+    same(`${what}: the ZIP's entries`, Object.keys(entries).sort().join(' '), cutFiles.join(' '));
+    for (const file of cutFiles) {
+      same(`${what}: ${file} in the ZIP`, Buffer.from(entries[file] || []), fs.readFileSync(path.join(cutFolder, file)));
+    }
+  }
+
+  // What the Save section hands out.
+  const raw = info(image, name, ['--disk', '0', '--raw']);
+  if (raw.status !== 1) {
+    same(`${what}: the raw disk saved`, (await session.download('#save-raw')).bytes, raw.out);
+  }
+  same(`${what}: the JSON report saved`, (await session.download('#save-json')).bytes,
+    info(image, name, ['--json']).out);
+}
+
+async function main() {
+  const session = await PageSession.open(options.page, options.chromium, path.join(out, 'downloads'));
+  try {
+    check('the page gives itself a label for every control', await session.page.evaluate(() =>
+      [...document.querySelectorAll('input, select')].every((control) => control.labels.length > 0)));
+
+    await checkImage(session, sample, 'sample.d88', true);
+    for (const image of realImages) await checkImage(session, image, path.basename(image), false);
+    await checkImage(session, truncated, 'truncated.d88', false);
+    check('truncated.d88: d88cut says why a file came up short',
+      (await session.text('#cut-log')).includes('ADPCM: only 45568 of 65500 bytes could be read'));
+    await checkImage(session, dashed, '-v disk.2D', false);
+
+    // Japanese: the disk's name as d88info converts it.
+    await checkImage(session, named, 'named.d77', false);
+    check('named.d77: the name in Japanese', (await session.page.$$eval('#facts dd', (dds) =>
+      dds.map((dd) => dd.textContent))).includes('日本'));
+
+    // Several disks: the second chosen.
+    await session.choose(threeDisks);
+    check('three disks: the disk can be chosen', await session.visible('#disk') &&
+      (await session.page.$$eval('#disk option', (o) => o.length)) === 3);
+    await session.page.select('#disk', '1');
+    await session.settle();
+    await sameLog('three disks: disk 1\'s report', session, '#text-report',
+      info(threeDisks, 'three disks', ['--disk', '1']));
+    same('three disks: disk 1 saved raw', (await session.download('#save-raw')).bytes,
+      info(threeDisks, 'three disks', ['--disk', '1', '--raw']).out);
+    await session.page.select('#disk', '2');
+    await session.settle();
+    const third = info(threeDisks, 'three disks', ['--disk', '2']);
+    await sameLog('three disks: disk 2\'s report, with its warnings', session, '#text-report', third);
+
+    // A second image replaces the first: nothing of the first is left.
+    await session.click('#tracks-body button[data-track="0"]');
+    await session.click('#cut-button');
+    await session.choose(notD88);
+    const leftOver = await session.page.evaluate(() => ({
+      track: !document.getElementById('track').hidden,
+      files: document.querySelectorAll('#cut-files li').length,
+      log: document.getElementById('cut-log').textContent,
+      picture: document.querySelectorAll('#svg *').length,
+      tracks: document.querySelectorAll('#tracks-body tr').length,
+    }));
+    check('a second image leaves nothing of the first', !leftOver.track && leftOver.files === 0 &&
+      leftOver.log === '' && leftOver.picture === 0 && leftOver.tracks === 0, JSON.stringify(leftOver));
+
+    // Not an image: d88info's own verdict.
+    const verdict = info(notD88, 'notes.txt', ['--disk', '0']);
+    check('notes.txt: the verdict is shown', await session.visible('#verdict'));
+    same('notes.txt: d88info\'s verdict and reason', await session.text('#verdict'),
+      lines(Buffer.concat([verdict.out, verdict.err])).join('\n'));
+    const garbage = makeImage('program.bin', fs.readFileSync(process.execPath).subarray(0, 4096));
+    await session.choose(garbage);
+    const garbageVerdict = info(garbage, 'program.bin', ['--disk', '0']);
+    check('program.bin: d88info says why it is not a D88 image',
+      garbageVerdict.out.toString().includes('does not look like a D88 image') ||
+      garbageVerdict.err.toString().includes('does not look like a D88 image'));
+    same('program.bin: d88info\'s verdict and reason', await session.text('#verdict'),
+      lines(Buffer.concat([garbageVerdict.out, garbageVerdict.err])).join('\n'));
+
+    // Too large, and unreadable: a message, and the page still answers.
+    await session.choose(tooLarge);
+    check('huge.d88: too large, said so', (await session.text('#status')).includes(
+      'huge.d88 is 629,145,600 bytes: this page takes images of up to'), await session.text('#status'));
+    check('huge.d88: nothing shown of it', !(await session.visible('#report')) && !(await session.visible('#cut')));
+    await session.page.evaluate(() => {
+      window.realArrayBuffer = Blob.prototype.arrayBuffer;
+      Blob.prototype.arrayBuffer = () => Promise.reject(new DOMException(
+        'The requested file could not be read', 'NotReadableError'));
+    });
+    await session.choose(sample);
+    check('an unreadable file: said so', (await session.text('#status')).includes(
+      'sample.d88 cannot be read: The requested file could not be read'), await session.text('#status'));
+    await session.page.evaluate(() => {
+      Blob.prototype.arrayBuffer = window.realArrayBuffer;
+    });
+    check('the page answers after both', await session.page.evaluate(() => 1 + 1) === 2);
+
+    // Last, the sample again, for the picture of the page.
+    await session.choose(sample);
+    await session.click('#tracks-body button[data-track="3"]');
+    await session.click('#cut-button');
+    const screenshot = path.join(out, 'd88tools.png');
+    await session.page.screenshot({ path: screenshot, fullPage: true });
+    console.log(`screenshot: ${screenshot}`);
+
+    same('no request beyond the page itself', session.foreignRequests().join(' '), '');
+    same('no error or warning in the console', session.problems.join('\n'), '');
+  } finally {
+    await session.close();
+  }
+  if (!svgWorks) console.log('skipped: the picture: this d88info has no --svg');
+  console.log(`${checks - failures.length} of ${checks} checks passed`);
+  process.exit(failures.length ? 1 : 0);
+}
+
+main().catch((error) => {
+  console.log(`FAIL ${error.stack || error}`);
+  process.exit(1);
+});
