@@ -14,6 +14,10 @@
 #include "os/os.h"
 #include "os/os_common.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace os {
 
 namespace {
@@ -248,6 +252,38 @@ bool Flush(std::FILE* stream) {
   return std::fflush(stream) == 0 && !std::ferror(stream);
 }
 
+#ifdef __EMSCRIPTEN__
+// In the browser the C library's converter knows an older Shift_JIS, without
+// the characters that code page 932 adds and with other code points for some
+// of the rest; the browser's own decoder knows code page 932's, the same as
+// the converters of glibc and Windows, save that it also takes 0x80, which
+// they do not. Writes the UTF-8 of |length| bytes at |bytes| into |out|
+// with its NUL; gives its size, or -1 when they are no characters or |room|
+// is too small.
+EM_JS(int, BrowserShiftJisToUtf8, (const uint8_t* bytes, int length, char* out, int room), {
+  const input = HEAPU8.subarray(bytes, bytes + length);
+  if (input.indexOf(0x80) >= 0) return -1;
+  let text;
+  try {
+    text = new TextDecoder('shift_jis', {fatal : true}).decode(input);
+  } catch (notShiftJis) {
+    return -1;
+  }
+  const size = lengthBytesUTF8(text);
+  if (size + 1 > room) return -1;
+  stringToUTF8(text, out, room);
+  return size;
+});
+
+bool ShiftJisToUtf8(const uint8_t* bytes, size_t length, std::string* out) {
+  if (length < 1 || length > 2) return false;
+  char output[16];
+  const int size = BrowserShiftJisToUtf8(bytes, static_cast<int>(length), output, sizeof(output));
+  if (size < 0) return false;
+  out->append(output, static_cast<size_t>(size));
+  return true;
+}
+#else
 bool ShiftJisToUtf8(const uint8_t* bytes, size_t length, std::string* out) {
   static ShiftJisConverter shiftJis;
   const iconv_t converter = shiftJis.get();
@@ -266,6 +302,7 @@ bool ShiftJisToUtf8(const uint8_t* bytes, size_t length, std::string* out) {
   out->append(output, static_cast<size_t>(outPtr - output));
   return true;
 }
+#endif
 
 void IgnoreWriteSignals() {
   std::signal(SIGPIPE, SIG_IGN);

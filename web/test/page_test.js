@@ -106,6 +106,11 @@ const truncated = makeImage('truncated.d88', sampleBytes.subarray(0, 500000));
 const namedBytes = Buffer.from(sampleBytes);
 Buffer.from([0x93, 0xfa, 0x96, 0x7b, 0x00]).copy(namedBytes, 0);
 const named = makeImage('named.d77', namedBytes);
+// A name of characters that code page 932 has and older Shift_JIS has
+// not, or has as other characters, and a 0x80 that neither has.
+const cp932Bytes = Buffer.from(sampleBytes);
+Buffer.from([0x81, 0x60, 0x87, 0x40, 0x81, 0x5f, 0x81, 0x7c, 0xfa, 0x40, 0x80, 0x41, 0x00]).copy(cp932Bytes, 0);
+const cp932 = makeImage('cp932.d88', cp932Bytes);
 const threeDisks = makeImage('three disks', Buffer.concat([sampleBytes, namedBytes, sampleBytes.subarray(0, 400000)]));
 const dashed = makeImage('-v disk.2D', sampleBytes);
 const notD88 = makeImage('notes.txt', Buffer.from('These are notes, not a disk image.\n'.repeat(40)));
@@ -224,6 +229,10 @@ async function main() {
     await checkImage(session, named, 'named.d77', false);
     check('named.d77: the name in Japanese', (await session.page.$$eval('#facts dd', (dds) =>
       dds.map((dd) => dd.textContent))).includes('日本'));
+
+    await session.choose(cp932);
+    await sameLog('cp932.d88: a name in code page 932', session, '#text-report',
+      info(cp932, 'cp932.d88', ['--disk', '0']));
 
     // Several disks: the second chosen.
     await session.choose(threeDisks);
