@@ -53,6 +53,7 @@
       pictureHeading: 'Picture of disk {index}',
       pictureHint: 'Select a track, in the picture or in the list of tracks, to see its sector headers.',
       pictureNone: 'd88info drew no picture: {reason}',
+      pictureKeys: 'In the picture, the arrow keys move from sector to sector and from track to track, and Enter opens the one selected.',
       pictureWords: 'The picture in words',
       savePicture: 'Save the picture (SVG)',
       tracksHeading: 'Tracks',
@@ -400,8 +401,12 @@
       'track-headers', 'sectors', 'dump', 'cut-log', 'cut-files', 'save-log']) {
       $(id).replaceChildren();
     }
-    for (const id of ['cut-status', 'save-status', 'dump-heading', 'verdict']) $(id).textContent = '';
+    for (const id of ['cut-status', 'save-status', 'dump-heading', 'verdict', 'picture-saved', 'cut-saved']) {
+      $(id).textContent = '';
+    }
+    $('report-details').open = false;
     $('verdict-box').hidden = true;
+    $('picture-keys').hidden = true;
     $('disk-choice').hidden = true;
     $('zip').hidden = true;
     $('files-heading').hidden = true;
@@ -563,10 +568,14 @@
     $('save-picture').hidden = false;
     $('picture-hint').textContent = words.pictureHint;
     const svg = document.importNode(parsed.documentElement, true);
-    svg.setAttribute('role', 'img');
-    svg.setAttribute('aria-labelledby', 'picture-heading');
     box.append(svg);
     linkPicture(svg);
+    // A picture whose cells can be chosen is a group of them to a screen
+    // reader, not one image.
+    const linked = !!svg.querySelector('.linked');
+    svg.setAttribute('role', linked ? 'group' : 'img');
+    svg.setAttribute('aria-labelledby', 'picture-heading');
+    $('picture-keys').hidden = !linked;
     // The picture's words, each of its texts and titles once, in order.
     const seen = new Set();
     for (const node of svg.querySelectorAll('text, title')) {
@@ -577,30 +586,94 @@
     }
   }
 
-  // The picture's tracks and sectors, where it marks them, open what the
-  // list of tracks opens, by pointer and by keyboard.
+  // The picture's tracks and sectors open what the list of tracks opens,
+  // by pointer and by keyboard. The picture names them in its own words: a
+  // row's label begins with the track's index, and a cell's title with
+  // "track T, sector K"; the page takes them from there. The picture is one
+  // stop of the tab key; the arrow keys move from cell to cell within it.
   function linkPicture(svg) {
-    for (const node of svg.querySelectorAll('[data-track]')) {
-      const track = Number(node.getAttribute('data-track'));
-      const sector = node.hasAttribute('data-sector') ? Number(node.getAttribute('data-sector')) : null;
-      if (!Number.isInteger(track)) continue;
-      node.setAttribute('tabindex', '0');
+    const rows = []; // [{track, nodes: [label, cells...]}] in drawn order
+    const rowOf = new Map();
+    const place = (node, track, sector) => {
+      node.dataset.track = String(track);
+      if (sector !== null) node.dataset.sector = String(sector);
       node.setAttribute('role', 'button');
+      node.setAttribute('tabindex', '-1');
       node.classList.add('linked');
-      const title = node.querySelector('title');
-      if (title) node.setAttribute('aria-label', title.textContent);
-      const go = () => act(async (g) => {
-        await showTrack(g, track);
-        if (sector !== null && Number.isInteger(sector)) await showSector(g, track, sector);
-      });
-      node.addEventListener('click', go);
-      node.addEventListener('keydown', (event) => {
-        if (event.key === 'Enter' || event.key === ' ') {
-          event.preventDefault();
-          go();
+      if (!rowOf.has(track)) {
+        rowOf.set(track, { track, nodes: [] });
+        rows.push(rowOf.get(track));
+      }
+      rowOf.get(track).nodes.push(node);
+    };
+    for (const node of svg.querySelectorAll('text, rect, path, g')) {
+      if (node.nodeName === 'text' && node.classList.contains('d88-id')) {
+        const label = /^(\d+)\b/.exec(node.textContent.trim());
+        if (label) {
+          node.setAttribute('aria-label', say(words.trackButton, { index: label[1] }));
+          place(node, Number(label[1]), null);
         }
-      });
+        continue;
+      }
+      const title = [...node.children].find((child) => child.nodeName === 'title');
+      const named = title && /(?:^|, )track (\d+)(?:, sector (\d+))?/.exec(title.textContent);
+      if (!named) continue;
+      node.setAttribute('aria-label', title.textContent);
+      place(node, Number(named[1]), named[2] === undefined ? null : Number(named[2]));
     }
+    if (!rows.length) return;
+    let focused = rows[0].nodes[0];
+    focused.setAttribute('tabindex', '0');
+    const moveTo = (node) => {
+      if (!node) return;
+      focused.setAttribute('tabindex', '-1');
+      focused = node;
+      focused.setAttribute('tabindex', '0');
+      if (document.activeElement !== node) focused.focus();
+    };
+    const open = (node) => {
+      const track = Number(node.dataset.track);
+      const sector = node.dataset.sector === undefined ? null : Number(node.dataset.sector);
+      act(async (g) => {
+        await showTrack(g, track);
+        if (sector !== null) await showSector(g, track, sector);
+      });
+    };
+    svg.addEventListener('focusin', (event) => {
+      const node = event.target.closest('.linked');
+      if (node && node !== focused) moveTo(node);
+    });
+    svg.addEventListener('click', (event) => {
+      const node = event.target.closest('.linked');
+      if (!node) return;
+      moveTo(node);
+      open(node);
+    });
+    svg.addEventListener('keydown', (event) => {
+      const node = event.target.closest('.linked');
+      if (!node) return;
+      const row = rowOf.get(Number(node.dataset.track));
+      const rowIndex = rows.indexOf(row);
+      const at = row.nodes.indexOf(node);
+      const step = { ArrowLeft: [0, -1], ArrowRight: [0, 1], ArrowUp: [-1, 0], ArrowDown: [1, 0] }[event.key];
+      if (event.key === 'Enter' || event.key === ' ') {
+        open(node);
+      } else if (step) {
+        const next = rows[rowIndex + step[0]];
+        if (step[0] !== 0 && next) {
+          moveTo(next.nodes[Math.min(at, next.nodes.length - 1)]);
+        } else if (step[1] !== 0) {
+          moveTo(row.nodes[at + step[1]]);
+        }
+      } else if (event.key === 'Home') {
+        moveTo(row.nodes[0]);
+      } else if (event.key === 'End') {
+        moveTo(row.nodes[row.nodes.length - 1]);
+      } else {
+        return;
+      }
+      event.preventDefault();
+    });
   }
 
   async function showTrack(generation, track) {

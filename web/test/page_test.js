@@ -158,9 +158,23 @@ async function checkImage(session, image, name, full) {
     const svg = info(image, name, ['--svg', '--disk', '0']);
     const saved = await session.download('#save-picture');
     same(`${what}: the picture saved`, saved.bytes, svg.out);
+    if (full) {
+      // A cell of the picture by pointer, then the picture by keyboard:
+      // from track 0's label down one track and right to its first sector.
+      await session.click('#svg [data-track="3"][data-sector="2"]');
+      await sameLog(`${what}: track 3's headers from the picture`, session, '#track-headers',
+        info(image, name, ['--disk', '0', '--track', '3']));
+      await sameLog(`${what}: sector 2 of track 3 from the picture`, session, '#dump',
+        info(image, name, ['--disk', '0', '--track', '3', '--sector', '2', '--dump']));
+      await session.page.$eval('#svg [data-track="0"]:not([data-sector])', (node) => node.focus());
+      for (const key of ['ArrowDown', 'ArrowRight', 'Enter']) await session.page.keyboard.press(key);
+      await session.settle();
+      await sameLog(`${what}: sector 1 of track 1 from the picture by keyboard`, session, '#dump',
+        info(image, name, ['--disk', '0', '--track', '1', '--sector', '1', '--dump']));
+    }
     const titles = await session.page.$$eval('#svg title', (nodes) => nodes.length);
     same(`${what}: the picture shown has the native picture's titles`, titles,
-      (svg.out.toString('utf8').match(/<title>/g) || []).length);
+      (svg.out.toString('utf8').match(/<title[\s>]/g) || []).length);
   }
 
   // A track and one of its sectors, by pointer and by keyboard.
