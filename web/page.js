@@ -556,9 +556,12 @@
     box.replaceChildren();
     $('picture-words').replaceChildren();
     state.picture = null;
-    const parsed = result.status === 0
-      ? new DOMParser().parseFromString(utf8.decode(result.out), 'image/svg+xml') : null;
-    if (!parsed || parsed.documentElement.nodeName !== 'svg') {
+    // The HTML parser takes the picture as inline SVG, faster than the XML
+    // parser would.
+    const holder = document.createElement('div');
+    if (result.status === 0) holder.innerHTML = utf8.decode(result.out);
+    const svg = holder.querySelector('svg');
+    if (!svg) {
       $('picture-hint').textContent = say(words.pictureNone,
         { reason: decodeLines(result.err).join(' ') || exitWords('d88info', result) });
       $('save-picture').hidden = true;
@@ -567,7 +570,6 @@
     state.picture = result.out;
     $('save-picture').hidden = false;
     $('picture-hint').textContent = words.pictureHint;
-    const svg = document.importNode(parsed.documentElement, true);
     box.append(svg);
     linkPicture(svg);
     // A picture whose cells can be chosen is a group of them to a screen
@@ -576,14 +578,24 @@
     svg.setAttribute('role', linked ? 'group' : 'img');
     svg.setAttribute('aria-labelledby', 'picture-heading');
     $('picture-keys').hidden = !linked;
-    // The picture's words, each of its texts and titles once, in order.
+    $('picture-words-box').open = false;
+  }
+
+  // The picture's words, each of its texts and titles once, in order: put
+  // on the page when they are asked for.
+  function showPictureWords() {
+    const list = $('picture-words');
+    const svg = $('svg').querySelector('svg');
+    if (!$('picture-words-box').open || !svg || list.children.length) return;
     const seen = new Set();
+    const items = [];
     for (const node of svg.querySelectorAll('text, title')) {
       const words = node.textContent.trim();
       if (!words || seen.has(words)) continue;
       seen.add(words);
-      $('picture-words').append(element('li', { textContent: words }));
+      items.push(element('li', { textContent: words }));
     }
+    list.append(...items);
   }
 
   // The picture's tracks and sectors open what the list of tracks opens,
@@ -595,31 +607,32 @@
     const rows = []; // [{track, nodes: [label, cells...]}] in drawn order
     const rowOf = new Map();
     const place = (node, track, sector) => {
-      node.dataset.track = String(track);
-      if (sector !== null) node.dataset.sector = String(sector);
+      node.setAttribute('data-track', track);
+      if (sector !== undefined) node.setAttribute('data-sector', sector);
       node.setAttribute('role', 'button');
       node.setAttribute('tabindex', '-1');
-      node.classList.add('linked');
-      if (!rowOf.has(track)) {
-        rowOf.set(track, { track, nodes: [] });
-        rows.push(rowOf.get(track));
+      node.setAttribute('class', (node.getAttribute('class') || '') + ' linked');
+      let row = rowOf.get(track);
+      if (!row) {
+        row = { track, nodes: [] };
+        rowOf.set(track, row);
+        rows.push(row);
       }
-      rowOf.get(track).nodes.push(node);
+      row.nodes.push(node);
     };
-    for (const node of svg.querySelectorAll('text, rect, path, g')) {
-      if (node.nodeName === 'text' && node.classList.contains('d88-id')) {
-        const label = /^(\d+)\b/.exec(node.textContent.trim());
-        if (label) {
-          node.setAttribute('aria-label', say(words.trackButton, { index: label[1] }));
-          place(node, Number(label[1]), null);
+    const named = /(?:^|, )track (\d+)(?:, sector (\d+))?/;
+    const label = /^(\d+)\b/;
+    for (const node of svg.querySelectorAll('text.d88-id, :not(svg) > title')) {
+      if (node.nodeName === 'title') {
+        const match = named.exec(node.textContent);
+        if (match) place(node.parentNode, match[1], match[2]);
+      } else {
+        const match = label.exec(node.textContent);
+        if (match) {
+          node.setAttribute('aria-label', say(words.trackButton, { index: match[1] }));
+          place(node, match[1]);
         }
-        continue;
       }
-      const title = [...node.children].find((child) => child.nodeName === 'title');
-      const named = title && /(?:^|, )track (\d+)(?:, sector (\d+))?/.exec(title.textContent);
-      if (!named) continue;
-      node.setAttribute('aria-label', title.textContent);
-      place(node, Number(named[1]), named[2] === undefined ? null : Number(named[2]));
     }
     if (!rows.length) return;
     let focused = rows[0].nodes[0];
@@ -639,10 +652,6 @@
         if (sector !== null) await showSector(g, track, sector);
       });
     };
-    svg.addEventListener('focusin', (event) => {
-      const node = event.target.closest('.linked');
-      if (node && node !== focused) moveTo(node);
-    });
     svg.addEventListener('click', (event) => {
       const node = event.target.closest('.linked');
       if (!node) return;
@@ -652,7 +661,7 @@
     svg.addEventListener('keydown', (event) => {
       const node = event.target.closest('.linked');
       if (!node) return;
-      const row = rowOf.get(Number(node.dataset.track));
+      const row = rowOf.get(node.dataset.track);
       const rowIndex = rows.indexOf(row);
       const at = row.nodes.indexOf(node);
       const step = { ArrowLeft: [0, -1], ArrowRight: [0, 1], ArrowUp: [-1, 0], ArrowDown: [1, 0] }[event.key];
@@ -673,6 +682,12 @@
         return;
       }
       event.preventDefault();
+    });
+    // Only the one selected is a stop of the tab key; a cell that gets the
+    // focus otherwise (a click, a screen reader) becomes it.
+    svg.addEventListener('focusin', (event) => {
+      const node = event.target.closest('.linked');
+      if (node && node !== focused) moveTo(node);
     });
   }
 
@@ -809,6 +824,7 @@
         }
       });
     });
+    $('picture-words-box').addEventListener('toggle', showPictureWords);
     $('disk').addEventListener('change', () => {
       const disk = Number($('disk').value);
       act((g) => showDisk(g, disk));
