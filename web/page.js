@@ -765,7 +765,7 @@
     showLog($('save-log'), { log: result.log.filter((part) => part.stream === 'err') });
     let text = exitWords('d88info', result);
     if (result.stopped === null && result.status !== 1) {
-      text = save(`${baseName()}-disk${disk}.raw`, result.out) + ' ' + text;
+      text = save(`${baseName()}-disk${disk}.img`, result.out) + ' ' + text;
     }
     $('save-status').textContent = text;
   }

@@ -291,6 +291,19 @@ async function main() {
     same('program.bin: d88info\'s verdict and reason', await session.text('#verdict'),
       lines(Buffer.concat([garbageVerdict.out, garbageVerdict.err])).join('\n'));
 
+    // A drop on the page, of an image with a name of another kind.
+    const opened = await session.page.evaluate(() => document.body.dataset.opened);
+    await session.page.evaluate((base64) => {
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([bytes], 'dropped.2d'));
+      document.querySelector('main').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
+    }, sampleBytes.toString('base64'));
+    await session.page.waitForFunction((before) => document.body.dataset.opened !== before, {}, opened);
+    await session.settle();
+    await sameLog('dropped.2d: the report of a dropped image', session, '#text-report',
+      info(sample, 'dropped.2d', ['--disk', '0']));
+
     // Too large, and unreadable: a message, and the page still answers.
     await session.choose(tooLarge);
     check('huge.d88: too large, said so', (await session.text('#status')).includes(
