@@ -27,6 +27,7 @@
       running: 'Running {what}…',
       loaded: '{name}: {size} bytes',
       tooLarge: '{name} is {size} bytes: this page takes images of up to {limit} bytes. The command-line d88info and d88cut read it.',
+      noRoom: '{name} is {size} bytes, more than this page has room for now. The command-line d88info and d88cut read it.',
       unreadable: '{name} cannot be read: {reason}',
       noFile: 'No file was dropped.',
       onlyFirst: '{count} files were dropped: only the first, {name}, is read.',
@@ -426,7 +427,11 @@
     try {
       bytes = new Uint8Array(await file.arrayBuffer());
     } catch (fault) {
-      if (current(generation)) {
+      if (!current(generation)) return;
+      if (fault instanceof RangeError) {
+        // The browser could not find room for the file's bytes.
+        showStatus(say(words.noRoom, { name: file.name, size: count(file.size) }), true);
+      } else {
         showStatus(say(words.unreadable,
           { name: file.name, reason: (fault && (fault.message || fault.name)) || String(fault) }), true);
       }
