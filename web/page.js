@@ -570,10 +570,12 @@
       $('picture-hint').textContent = say(words.pictureNone,
         { reason: decodeLines(result.err).join(' ') || exitWords('d88info', result) });
       $('save-picture').hidden = true;
+      $('picture-words-box').hidden = true;
       return;
     }
     state.picture = result.out;
     $('save-picture').hidden = false;
+    $('picture-words-box').hidden = false;
     $('picture-hint').textContent = words.pictureHint;
     box.append(svg);
     linkPicture(svg);
