@@ -27,12 +27,15 @@ function show(what, values, unit) {
   const text = values.length > 1
     ? `${median(values).toFixed(0)} ${unit} (median of ${values.length}; ${Math.min(...values).toFixed(0)}-${Math.max(...values).toFixed(0)})`
     : `${values[0].toFixed(0)} ${unit}`;
-  console.log(`${what.padEnd(52)} ${text}`);
+  console.log(`${what.padEnd(58)} ${text}`);
 }
-async function timed(work) {
-  const begun = process.hrtime.bigint();
-  await work();
-  return Number(process.hrtime.bigint() - begun) / 1e6;
+// The time in the page from the mark |from| to the mark |to|, which the
+// page sets in the browser's performance timeline.
+async function between(session, from, to) {
+  return session.page.evaluate((a, b) => {
+    const mark = (name) => performance.getEntriesByName(name, 'mark').pop();
+    return mark(b).startTime - mark(a).startTime;
+  }, from, to);
 }
 
 // The bytes the page's JavaScript holds in array buffers, after a garbage
@@ -55,40 +58,45 @@ async function main() {
   fs.writeFileSync(large, Buffer.concat(Array(64).fill(sampleBytes)));
   const largeSize = fs.statSync(large).size;
 
-  const ready = [];
-  const report = [];
-  const cut = [];
-  const largeReport = [];
-  const largeDisk = [];
-  const largeJson = [];
+  const figures = {
+    ready: [], picture: [], disk: [], cut: [], largePicture: [], largeDisk: [], otherDisk: [], json: [],
+  };
   let memory = null;
   for (let i = 0; i < runs; ++i) {
     const session = await PageSession.open(options.page, chromium, path.join(scratch, 'downloads'));
     try {
-      ready.push(session.readyAfter);
-      report.push(await timed(() => session.choose(sample)));
-      cut.push(await timed(() => session.click('#cut-button')));
+      figures.ready.push(session.readyAfter);
+      await session.choose(sample);
+      figures.picture.push(await between(session, 'd88-chosen', 'd88-picture-shown'));
+      figures.disk.push(await between(session, 'd88-chosen', 'd88-disk-shown'));
+      await session.click('#cut-button');
+      figures.cut.push(await between(session, 'd88-cut-start', 'd88-cut-shown'));
       const before = await heldBytes(session);
-      largeReport.push(await timed(() => session.choose(large)));
+      await session.choose(large);
       const after = await heldBytes(session);
       if (i === 0 && before !== null && after !== null) memory = (after - before) / largeSize;
-      largeDisk.push(await timed(async () => {
-        await session.page.select('#disk', '63');
-        await session.settle();
-      }));
-      largeJson.push(await timed(() => session.download('#save-json')));
+      figures.largePicture.push(await between(session, 'd88-chosen', 'd88-picture-shown'));
+      figures.largeDisk.push(await between(session, 'd88-chosen', 'd88-disk-shown'));
+      await session.page.select('#disk', '63');
+      await session.settle();
+      figures.otherDisk.push(await between(session, 'd88-chosen', 'd88-disk-shown'));
+      const begun = process.hrtime.bigint();
+      await session.download('#save-json');
+      figures.json.push(Number(process.hrtime.bigint() - begun) / 1e6);
     } finally {
       await session.close();
     }
   }
   console.log(`d88tools.html in ${chromium} (headless), from file://; ${os.cpus()[0].model}`);
-  show('page ready to take a file, after opening it', ready, 'ms');
-  show('sample: report and picture shown, after choosing', report, 'ms');
-  show('sample: the twenty files cut', cut, 'ms');
-  show(`64 disks, ${largeSize.toLocaleString('en-US')} bytes: disk 0 reported`, largeReport, 'ms');
-  show('64 disks: disk 63 chosen and reported', largeDisk, 'ms');
-  show('64 disks: the JSON report of all of them saved', largeJson, 'ms');
-  console.log(`${'64 disks: copies of the image held by the page'.padEnd(52)} ${memory === null
+  show('page ready to take a file, after opening it', figures.ready, 'ms');
+  show('sample: report and picture shown, after choosing', figures.picture, 'ms');
+  show('sample: facts and list of tracks shown too', figures.disk, 'ms');
+  show('sample: the twenty files cut and listed', figures.cut, 'ms');
+  show(`64 disks, ${largeSize.toLocaleString('en-US')} bytes: disk 0's report and picture`, figures.largePicture, 'ms');
+  show('64 disks: disk 0 with its facts and tracks', figures.largeDisk, 'ms');
+  show('64 disks: disk 63 chosen and shown whole', figures.otherDisk, 'ms');
+  show('64 disks: the JSON report of all 64 saved', figures.json, 'ms');
+  console.log(`${'64 disks: copies of the image held by the page'.padEnd(58)} ${memory === null
     ? 'not measured: this Chromium does not give the size of array buffers'
     : `${memory.toFixed(2)} (array buffers grown by the image's size times this)`}`);
   fs.rmSync(scratch, { recursive: true, force: true });

@@ -413,7 +413,13 @@
     $('files-heading').hidden = true;
   }
 
+  // The moments the page's benchmark reads, in the browser's performance
+  // timeline: d88-chosen (an image or a disk), d88-picture-shown (the report's text and the
+  // picture of the disk on the screen), d88-disk-shown (its facts and list
+  // of tracks too), d88-cut-start, d88-cut-shown.
   async function open(file) {
+    performance.clearMarks();
+    performance.mark('d88-chosen');
     reset();
     document.body.dataset.opened = String(state.generation);
     const generation = state.generation;
@@ -467,6 +473,14 @@
     $('verdict-box').hidden = true;
     $('warnings-box').hidden = false;
     showWarnings(text);
+    $('save').hidden = false;
+    $('save-raw').textContent = say(words.saveRaw, { index: disk });
+    // The report's text and the picture first; then the facts laid out and
+    // the list of tracks, from the JSON report.
+    await showPicture(generation, disk);
+    if (!current(generation)) return;
+    await paint();
+    performance.mark('d88-picture-shown');
     const json = await runShown('d88info', infoArgs('--json', '--disk', String(disk)));
     if (!current(generation)) return;
     let report = null;
@@ -481,9 +495,8 @@
       showFacts(report.disks[0]);
       showTracks(report.disks[0]);
     }
-    $('save').hidden = false;
-    $('save-raw').textContent = say(words.saveRaw, { index: disk });
-    await showPicture(generation, disk);
+    await paint();
+    performance.mark('d88-disk-shown');
   }
 
   function showWarnings(text) {
@@ -734,6 +747,7 @@
   // What the page hands out ----------------------------------------------------
 
   async function cut(generation) {
+    performance.mark('d88-cut-start');
     const result = await runShown('d88cut', [state.name], true);
     if (!current(generation)) return;
     showLog($('cut-log'), result);
@@ -754,6 +768,8 @@
     }
     $('files-heading').hidden = result.files.length === 0;
     $('zip').hidden = result.files.length === 0;
+    await paint();
+    performance.mark('d88-cut-shown');
   }
 
   function saveZip() {
@@ -834,6 +850,8 @@
     $('picture-words-box').addEventListener('toggle', showPictureWords);
     $('disk').addEventListener('change', () => {
       const disk = Number($('disk').value);
+      performance.clearMarks();
+      performance.mark('d88-chosen');
       act((g) => showDisk(g, disk));
     });
     $('cut-button').addEventListener('click', () => act(cut));
