@@ -25,6 +25,10 @@ if (!native || !tools.every((tool) => fs.existsSync(tool))) {
     '-DD88_NATIVE_BUILD_DIR=<a native build of this tree, with d88info, d88cut and make_sample_image built>');
   process.exit(77);
 }
+if (!fs.existsSync(options.chromium)) {
+  console.log(`skipped: no Chromium at ${options.chromium} (Debian package chromium, or -DD88_CHROMIUM=PATH)`);
+  process.exit(77);
+}
 const [d88info, d88cut, makeSampleImage] = tools;
 const out = path.resolve(options.out);
 fs.rmSync(out, { recursive: true, force: true });
