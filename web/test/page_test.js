@@ -243,6 +243,17 @@ async function main() {
       (await session.text('#cut-log')).includes('ADPCM: only 45568 of 65500 bytes could be read'));
     await checkImage(session, dashed, '-v disk.2D', false);
 
+    // An image named as one of the twenty files: d88cut leaves it alone, as
+    // in the image's own folder, and the page lists only what was cut.
+    const asBios = makeImage('BIOS', sampleBytes);
+    await session.choose(asBios);
+    await session.click('#cut-button');
+    const biosFolder = nativeFolder(asBios, 'BIOS');
+    await sameLog('BIOS: d88cut beside an image of that name', session, '#cut-log',
+      runNative(d88cut, ['BIOS'], biosFolder));
+    same('BIOS: the files listed', (await session.page.$$eval('#cut-files button', (b) => b.map((x) => x.dataset.file))).join(' '),
+      fs.readdirSync(biosFolder).filter((file) => file !== 'BIOS').sort().join(' '));
+
     // Japanese: the disk's name as d88info converts it.
     await checkImage(session, named, 'named.d77', false);
     check('named.d77: the name in Japanese', (await session.page.$$eval('#facts dd', (dds) =>
