@@ -808,6 +808,7 @@
 
   function fillWords() {
     document.title = words.pageTitle;
+    $('cut-log').setAttribute('aria-label', words.cutLog);
     for (const node of document.querySelectorAll('[data-word]')) {
       node.textContent = say(words[node.dataset.word], { version: kVersion });
     }
