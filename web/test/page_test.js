@@ -233,6 +233,9 @@ async function checkImage(session, image, name, full) {
 async function main() {
   const session = await PageSession.open(options.page, options.chromium, path.join(out, 'downloads'));
   try {
+    const policy = await session.page.$eval('meta[http-equiv="Content-Security-Policy"]', (meta) => meta.content);
+    check('the page\'s policy forbids every connection', policy.includes("default-src 'none'") &&
+      policy.includes("connect-src 'none'") && !/unsafe-inline[^;]*;/.test(policy.match(/script-src[^;]*;/)[0]), policy);
     check('the page gives itself a label for every control', await session.page.evaluate(() =>
       [...document.querySelectorAll('input, select')].every((control) => control.labels.length > 0)));
 
