@@ -205,15 +205,15 @@ class Scanner {
     ++warnings_;
     writer_->Warn(w);
   }
-  // Tells the first kWarningsPerKind of |w|'s kind on a track one by one
-  // and counts the rest in |*seen|.
+  // Tells the first perKind_ of |w|'s kind on a track one by one and
+  // counts the rest in |*seen|.
   void WarnCapped(const Warning& w, int* seen) {
     ++warnings_;
-    if (++*seen <= kWarningsPerKind) writer_->Warn(w);
+    if (++*seen <= perKind_) writer_->Warn(w);
   }
   // After a track's warnings of one kind: the line that counts the rest.
   void EndCapped(Anomaly kind, int disk, int track, int seen) {
-    if (seen > kWarningsPerKind) writer_->MoreLikeIt({kind, disk, track}, seen - kWarningsPerKind);
+    if (seen > perKind_) writer_->MoreLikeIt({kind, disk, track}, seen - perKind_);
   }
 
   void DiskWarnings(int index, const uint8_t* header);
@@ -222,11 +222,25 @@ class Scanner {
   // Lists the headers of a present track into sectors_ and fills |facts|.
   void ListTrack(TrackFacts* facts);
   void AbsentTrack(const TrackFacts& facts);
+  // The tracks of the report by the offset their walk starts at: the
+  // disks with one track there so far, and those with two or more. The
+  // walk from an offset finds the same headers whichever track makes it.
+  struct Starts {
+    std::bitset<d88::kMaxDisks> once;
+    std::bitset<d88::kMaxDisks> twice;
+  };
   void TrackWarnings(const TrackFacts& facts);
   // The warnings of the headers listed with the track: those listed
   // before had theirs told there.
   void SectorWarnings(const TrackFacts& facts);
-  void OverlapWarnings(int disk, int track, Span span);
+  // Tells the overlaps of |track|, whose walk starts at span.start, with
+  // the earlier tracks of its disk, but for those of two walks told to
+  // overlap before in the report (|before|: the tracks that started there
+  // before this one).
+  void OverlapWarnings(int disk, int track, Span span, const Starts& before);
+  // Whether an earlier track of the report made the walk from |offset|,
+  // and remembers that |disk|'s track at hand makes it.
+  void NoteStart(int disk, int64_t offset);
   void DumpData(const TrackFacts& facts);
   // An earlier track of the disk whose first header is at |offset|, or -1.
   int TrackAt(int64_t offset) const;
@@ -260,6 +274,7 @@ class Scanner {
     Span span;
   };
   std::vector<Extent> extents_;
+  std::map<int64_t, Starts> starts_;  // of the track list, at most one per track
   // The stretches of the file whose headers the report has listed, from
   // a header to the end of the data of the last of its run, by start, none
   // overlapping another: at most three for each run listed.
@@ -269,7 +284,8 @@ class Scanner {
   LayoutTally layout_;
   int64_t diskEnd_ = 0;
   int64_t warnings_ = 0;
-  TrackFacts requested_ = {};  // the track asked for, once scanned
+  int perKind_ = kWarningsPerKind;  // of the track at hand
+  TrackFacts requested_ = {};       // the track asked for, once scanned
 };
 
 void Scanner::Disk(int index) {
@@ -383,6 +399,16 @@ void Scanner::Track(int disk, int track, bool detail) {
   writer_->Track(facts);
   if (facts.dumped) DumpData(facts);
   TrackWarnings(facts);
+  if (!detail) NoteStart(disk, facts.offset);
+}
+
+void Scanner::NoteStart(int disk, int64_t offset) {
+  Starts& at = starts_[offset];
+  if (at.once.test(disk)) {
+    at.twice.set(disk);
+  } else {
+    at.once.set(disk);
+  }
 }
 
 void Scanner::AbsentTrack(const TrackFacts& facts) {
@@ -479,21 +505,36 @@ void Scanner::TrackWarnings(const TrackFacts& facts) {
     w.found = facts.entry;
     Warn(w);
   }
+  // The other warnings are facts of the walk from the track's offset,
+  // told once in the report: at the first track that makes the walk,
+  // which lists its headers. The table entry's are the track's own.
+  Starts before;
+  if (!facts.detail) {
+    const auto at = starts_.find(facts.offset);
+    if (at != starts_.end()) before = at->second;
+  }
+  const bool walkTold = before.once.any();
+  perKind_ =
+      facts.sameAs >= 0 || facts.earlierRuns > 0 ? kWarningsPerKindElsewhere : kWarningsPerKind;
   if (facts.count == 0) {
-    Warn({facts.offset < 0 ? Anomaly::kTrackBeforeFile : Anomaly::kNoFirstHeader, disk, track});
+    if (!walkTold) {
+      Warn({facts.offset < 0 ? Anomaly::kTrackBeforeFile : Anomaly::kNoFirstHeader, disk, track});
+    }
     return;
   }
   if (facts.state == TrackState::kEmpty) {
     // Reads see an empty track; the headers after the first are not part
     // of it.
-    Warn({Anomaly::kTrackEmpty, disk, track, 1, &s[0]});
-    if (!facts.detail) OverlapWarnings(disk, track, {facts.offset, DataEnd(s[0])});
+    if (!walkTold) Warn({Anomaly::kTrackEmpty, disk, track, 1, &s[0]});
+    if (!facts.detail) OverlapWarnings(disk, track, {facts.offset, DataEnd(s[0])}, before);
     return;
   }
   const int n = facts.count;
   SectorWarnings(facts);
   const SectorHeader& lastHeader = s[n - 1];
-  if (facts.moreSectors) {
+  if (walkTold) {
+    // Where the listing stops was told with it.
+  } else if (facts.moreSectors) {
     Warning w = {Anomaly::kTooManyHeaders, disk, track};
     w.expected = kMaxListedSectors;
     Warn(w);
@@ -504,7 +545,7 @@ void Scanner::TrackWarnings(const TrackFacts& facts) {
     Warn(w);
   }
   if (!facts.detail) {
-    OverlapWarnings(disk, track, {facts.offset, DataEnd(lastHeader)});
+    OverlapWarnings(disk, track, {facts.offset, DataEnd(lastHeader)}, before);
     layout_.Add(track, s, n);
   }
 }
@@ -562,10 +603,16 @@ void Scanner::SectorWarnings(const TrackFacts& facts) {
   }
 }
 
-void Scanner::OverlapWarnings(int disk, int track, Span span) {
+void Scanner::OverlapWarnings(int disk, int track, Span span, const Starts& before) {
   int seen = 0;
   for (const Extent& other : extents_) {
     if (span.start < other.span.end && other.span.start < span.end) {
+      // Two tracks that made these two walks before overlapped the same
+      // way: tracks of an earlier disk, or of this one before this track.
+      const bool told = other.span.start == span.start
+                            ? before.twice.any()
+                            : (before.once & starts_[other.span.start].once).any();
+      if (told) continue;
       Warning w = {Anomaly::kTracksOverlap, disk, track};
       w.otherTrack = other.track;
       w.span = span;

@@ -21,6 +21,10 @@ constexpr int kMaxListedSectors = 1024;
 // Of each kind of anomaly on one track, this many are told one by one; the
 // rest are counted.
 constexpr int kWarningsPerKind = 3;
+// Of each kind on a track whose listing points to headers listed before,
+// this many: such a track restates bytes listed there, and a count tells
+// how many more.
+constexpr int kWarningsPerKindElsewhere = 1;
 
 struct ReportOptions {
   int disk = -1;      // -1: every disk
@@ -214,7 +218,8 @@ struct Warning {
 // Receives what the scan finds, in order: File, then per disk Disk, its
 // disk warnings, TracksPresent (not with a track asked for), and per track
 // Track (with SectorData or SectorNotListed when its data are dumped) and
-// its warnings (MoreLikeIt after the kWarningsPerKind of a kind), Layout
+// its warnings (MoreLikeIt after the kWarningsPerKind of a kind, or
+// kWarningsPerKindElsewhere for a track with sameAs or earlier runs), Layout
 // and its warning last, EndDisk; End once. A file that is no D88 image
 // gives File and NotD88 alone.
 class ReportWriter {
@@ -243,7 +248,8 @@ class ReportWriter {
 };
 
 struct ScanResult {
-  int64_t warnings = 0;  // every warning, the counted ones included
+  int64_t warnings = 0;  // every warning, the counted ones included, each
+                         // once: a walk's are told at its first track
   bool notD88 = false;   // the first disk's header cannot be a D88 header
   // With a track asked for: whether the table has no such track, how many
   // headers it lists (the positions a sector asked for can take), and

@@ -419,6 +419,65 @@ TEST_F(D88infoTest, ShowsRealShapesAsReadsSeeThem) {
         "  track   1 at 0x000004d0: 2 sectors, all already listed from disk 0, track 1",
         "warning: disk 0, track 0, sector 2 (C0 H0 R2 N1): status 0xb0 (data CRC error)"},
        {"disk 1, track 0, sector"}},
+      // The other warnings of a track are facts of the walk from its offset,
+      // told once, at the first track that makes it; an overlap of two
+      // walks is told once too. They still count for --check.
+      {"three tracks at one offset",
+       [] {
+         DiskSpec disk = PlainDisk(3, 2);
+         disk.trackEntries = {{1, 688}, {2, 688}};
+         return BuildDisk(disk);
+       },
+       {"--check"},
+       2,
+       {"  track   2 at 0x000002b0: 2 sectors, the same as track 0",
+        "warning: disk 0, track 1: the track (0x000002b0-0x000004d0) overlaps track 0 "
+        "(0x000002b0-0x000004d0) in the file"},
+       {"warning: disk 0, track 2"}},
+      // A track whose listing points to headers listed before tells one
+      // warning of a kind, then counts the rest.
+      {"a track that starts inside one track and ends inside the next",
+       [] {
+         DiskSpec disk = PlainDisk(4, 2);
+         disk.trackEntries = {{3, 688 + 272}};
+         return BuildDisk(disk);
+       },
+       {},
+       0,
+       {"  track   3 at 0x000003c0: 2 sectors, all already listed from track 0",
+        "warning: disk 0, track 3: the track (0x000003c0-0x000005e0) overlaps track 0 "
+        "(0x000002b0-0x000004d0) in the file",
+        "warning: disk 0, track 3: ... and 1 more like it on this track"},
+       {"overlaps track 1"}},
+      {"a disk that repeats overlapping tracks",
+       [] {
+         DiskSpec repeat;
+         repeat.sizeField = 688;
+         repeat.trackEntries = {{0, 688 - 1776}, {1, 688 + 272 - 1776}};
+         DiskSpec first = PlainDisk(2, 2);
+         first.trackEntries = {{1, 688 + 272}};
+         return BuildImage({first, repeat});
+       },
+       {"--check"},
+       2,
+       {"warning: disk 0, track 1: the track (0x000003c0-0x000005e0) overlaps track 0 "
+        "(0x000002b0-0x000004d0) in the file",
+        "warning: disk 1, track 1: table entry 4294966480 is 2^31 or more: reads take it as -816"},
+       {"disk 1, track 1: the track"}},
+      {"a disk that repeats overlapping tracks, shown alone",
+       [] {
+         DiskSpec repeat;
+         repeat.sizeField = 688;
+         repeat.trackEntries = {{0, 688 - 1776}, {1, 688 + 272 - 1776}};
+         DiskSpec first = PlainDisk(2, 2);
+         first.trackEntries = {{1, 688 + 272}};
+         return BuildImage({first, repeat});
+       },
+       {"--disk", "1"},
+       0,
+       {"warning: disk 1, track 1: the track (0x000003c0-0x000005e0) overlaps track 0 "
+        "(0x000002b0-0x000004d0) in the file"},
+       {}},
       {"a track of exactly 1024 sectors",
        [] {
          DiskSpec disk;

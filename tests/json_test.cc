@@ -150,12 +150,16 @@ TEST_F(JsonTest, PathThatIsNotUtf8) {
 // 61,632 bytes whose 64 x 164 tracks all list 1,024 identical headers: a
 // track that starts where an earlier one of its disk does is given by
 // reference, and so are the tracks of the disks that repeat disk 0's; a
-// listing says that it stopped, and warnings are capped per kind.
+// listing says that it stopped, and warnings are capped per kind. The
+// warnings of a walk are told at the first track that makes it: the
+// tracks that repeat one tell only those of their table entry.
 TEST_F(JsonTest, HostileImageGivesABoundedDocument) {
   const json report = Report(d88test::ChainedHeadersImage(), {});
   ASSERT_FALSE(report.is_discarded());
-  EXPECT_LT(text.size(), 16u * 1000 * 1000);
+  EXPECT_LE(text.size(), (1u << 20) + 64u * 61632);
   ASSERT_EQ(report["disks"].size(), 64u);
+  int overlaps = 0;
+  int stops = 0;
   for (const json& disk : report["disks"]) {
     const json& tracks = disk["tracks"];
     ASSERT_EQ(tracks.size(), 164u);
@@ -177,10 +181,49 @@ TEST_F(JsonTest, HostileImageGivesABoundedDocument) {
       std::map<std::string, int> told;
       for (const json& w : track["warnings"]) {
         if (!w.contains("more")) ++told[w["kind"].get<std::string>()];
+        overlaps += w["kind"] == "tracks_overlap" ? 1 : 0;
+        stops += w["kind"] == "too_many_headers" ? 1 : 0;
       }
       for (const auto& [kind, count] : told) EXPECT_LE(count, 3) << kind;
     }
   }
+  // Track 1 of disk 0 overlaps track 0; the other tracks make the same walk.
+  EXPECT_EQ(overlaps, 1);
+  EXPECT_EQ(stops, 1);
+  EXPECT_FALSE(report["sound"].get<bool>());
+}
+
+// 63,040 bytes: 64 disks whose 164 tracks start 16 bytes apart inside one
+// block of headers. Disk 0 lists the block, each track telling where its
+// listing stops and what it overlaps (one, then a count: the listing of
+// each but track 0 points to the tracks before); the 63 disks that repeat
+// its tracks name its listings and tell only their table entries'
+// warnings, so that the document stays within 1 MiB plus 64 bytes for
+// each byte of the file.
+TEST_F(JsonTest, StaggeredTracksGiveABoundedDocument) {
+  const std::vector<uint8_t> bytes = d88test::StaggeredHeadersImage();
+  const json report = Report(bytes, {});
+  ASSERT_FALSE(report.is_discarded());
+  EXPECT_LE(text.size(), (1u << 20) + 64 * bytes.size());
+  ASSERT_EQ(report["disks"].size(), 64u);
+  int unlike = 0;  // tracks whose warnings are not as above
+  for (const json& disk : report["disks"]) {
+    ASSERT_EQ(disk["tracks"].size(), 164u);
+    for (const json& track : disk["tracks"]) {
+      std::map<std::string, int> kinds;
+      for (const json& w : track["warnings"]) ++kinds[w["kind"].get<std::string>()];
+      if (disk["index"] == 0) {
+        const int overlaps = std::min(track["index"].get<int>(), 2);
+        unlike += kinds["too_many_headers"] == 1 && kinds["tracks_overlap"] == overlaps ? 0 : 1;
+      } else {
+        unlike += track["warnings"].size() == 1 && kinds["entry_negative"] == 1 &&
+                          track["sectors"].empty()
+                      ? 0
+                      : 1;
+      }
+    }
+  }
+  EXPECT_EQ(unlike, 0);
 }
 
 // No sector header of the file is listed twice in one report: a track

@@ -193,33 +193,54 @@ TEST(OutputTest, ClosedPipe) {
 }
 
 // 61,632 bytes whose 64 x 164 tracks all list 1,024 identical headers: the
-// report stays tens of megabytes, each track's line comes before its
-// warnings, and a repeated warning is told three times and then counted.
+// report stays within 1 MiB plus 64 bytes for each byte of the file, each
+// track's line comes before its warnings, and a repeated warning is told
+// three times and then counted. The warnings of a walk are told at the
+// first track that makes it: the tracks that repeat one tell only those of
+// their table entry. So for 64 disks whose 164 tracks start 16 bytes apart
+// inside one block of headers: disk 0 tells where each listing stops and
+// one track it overlaps (each listing but the first points to the tracks
+// before, so one of a kind is told, then a count), the 63 disks that
+// repeat its tracks tell neither.
 TEST(OutputTest, HostileImageGivesABoundedReport) {
-  TempDir cwd;
-  const std::vector<uint8_t> bytes = d88test::ChainedHeadersImage();
-  ASSERT_EQ(bytes.size(), 61632u);
-  ASSERT_TRUE(d88test::WriteFile(cwd.File("chained.d88"), bytes));
-  const RunResult run = RunProgram({D88INFO_PATH, "chained.d88"}, cwd.path());
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_LT(run.out.size(), 50u * 1000 * 1000);
-  EXPECT_EQ(CountOf(run.out, "\n  track "), 64u * 164);
-  const std::string track0 = "  track   0 at 0x000002b0: 1024 sectors, C0 H0 R1,1,1,";
-  const size_t at = run.out.find(track0);
-  ASSERT_NE(at, std::string::npos);
-  const std::string after = run.out.substr(run.out.find('\n', at) + 1, 4000);
-  const std::string first = "warning: disk 0, track 0, sector 1 (C0 H0 R1 N1): data size 0";
-  EXPECT_EQ(after.compare(0, first.size(), first), 0) << after.substr(0, 300);
-  EXPECT_NE(after.find("warning: disk 0, track 0, sector 4 (C0 H0 R1 N1): the same C/H/R/N as "
-                       "sector 1, which reads find first\n"
-                       "warning: disk 0, track 0: ... and 1020 more like it on this track\n"),
-            std::string::npos)
-      << after.substr(0, 300);
-  EXPECT_NE(after.find("warning: disk 0, track 0: more than 1024 sector headers: the listing "
-                       "stops\n"),
-            std::string::npos);
-  EXPECT_EQ(CountOf(run.out, "more than 1024 sector headers"), 64u * 164);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    size_t stops;     // "more than 1024" warnings
+    size_t overlaps;  // overlap warnings told
+  };
+  const Case cases[] = {
+      {"64 disks of 164 tracks at one offset", d88test::ChainedHeadersImage(), 1, 1},
+      {"64 disks of 164 tracks 16 bytes apart", d88test::StaggeredHeadersImage(), 164, 163},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir cwd;
+    ASSERT_TRUE(d88test::WriteFile(cwd.File("hostile.d88"), c.bytes));
+    const RunResult run = RunProgram({D88INFO_PATH, "hostile.d88"}, cwd.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_LE(run.out.size(), (1u << 20) + 64 * c.bytes.size());
+    EXPECT_EQ(CountOf(run.out, "\n  track "), 64u * 164);
+    const std::string track0 = "  track   0 at 0x000002b0: 1024 sectors, C0 H0 R1,1,1,";
+    const size_t at = run.out.find(track0);
+    ASSERT_NE(at, std::string::npos);
+    const std::string after = run.out.substr(run.out.find('\n', at) + 1, 4000);
+    const std::string first = "warning: disk 0, track 0, sector 1 (C0 H0 R1 N1): data size 0";
+    EXPECT_EQ(after.compare(0, first.size(), first), 0) << after.substr(0, 300);
+    EXPECT_NE(after.find("warning: disk 0, track 0, sector 4 (C0 H0 R1 N1): the same C/H/R/N as "
+                         "sector 1, which reads find first\n"
+                         "warning: disk 0, track 0: ... and 1020 more like it on this track\n"),
+              std::string::npos)
+        << after.substr(0, 300);
+    EXPECT_NE(after.find("warning: disk 0, track 0: more than 1024 sector headers: the listing "
+                         "stops\n"),
+              std::string::npos);
+    EXPECT_EQ(CountOf(run.out, "more than 1024 sector headers"), c.stops);
+    EXPECT_EQ(CountOf(run.out, ") overlaps track "), c.overlaps);
+    EXPECT_EQ(CountOf(run.out, "\nwarning: disk 1, track "), 164u) << "the table entries' alone";
+    EXPECT_EQ(CountOf(run.out, "\nwarning: disk 63, track 163: table entry "), 1u);
+  }
 }
 
 }  // namespace
