@@ -222,13 +222,15 @@ class Scanner {
   // Lists the headers of a present track into sectors_ and fills |facts|.
   void ListTrack(TrackFacts* facts);
   void AbsentTrack(const TrackFacts& facts);
-  // The tracks of the report by the offset their walk starts at: the
-  // disks with one track there so far, and those with two or more. The
-  // walk from an offset finds the same headers whichever track makes it.
+  // The tracks of the report that started at one offset before the track
+  // at hand: the disks with one track there, and those with two or more.
+  // The walk from an offset finds the same headers whichever track makes
+  // it.
   struct Starts {
     std::bitset<d88::kMaxDisks> once;
     std::bitset<d88::kMaxDisks> twice;
   };
+  Starts StartsAt(int disk, int64_t offset) const;
   void TrackWarnings(const TrackFacts& facts);
   // The warnings of the headers listed with the track: those listed
   // before had theirs told there.
@@ -238,9 +240,8 @@ class Scanner {
   // overlap before in the report (|before|: the tracks that started there
   // before this one).
   void OverlapWarnings(int disk, int track, Span span, const Starts& before);
-  // Whether an earlier track of the report made the walk from |offset|,
-  // and remembers that |disk|'s track at hand makes it.
-  void NoteStart(int disk, int64_t offset);
+  // Remembers that |disk|'s track at hand starts at |offset|.
+  void NoteStart(int disk, int64_t offset) { starts_[disk].push_back(offset); }
   void DumpData(const TrackFacts& facts);
   // An earlier track of the disk whose first header is at |offset|, or -1.
   int TrackAt(int64_t offset) const;
@@ -272,9 +273,12 @@ class Scanner {
   struct Extent {
     int track;
     Span span;
+    std::bitset<d88::kMaxDisks> once;  // the disks with a track at its start
   };
   std::vector<Extent> extents_;
-  std::map<int64_t, Starts> starts_;  // of the track list, at most one per track
+  // Per disk, the offsets its listed tracks start at: sorted once its
+  // track list is done. At most 164 each.
+  std::vector<int64_t> starts_[d88::kMaxDisks];
   // The stretches of the file whose headers the report has listed, from
   // a header to the end of the data of the last of its run, by start, none
   // overlapping another: at most three for each run listed.
@@ -324,6 +328,7 @@ void Scanner::TrackList(int index) {
   extents_.clear();
   layout_ = LayoutTally();
   for (int t = 0; t < d88::kMaxTracks && !writer_->Failed(); ++t) Track(index, t, false);
+  std::sort(starts_[index].begin(), starts_[index].end());
   writer_->Layout(layout_.Facts(index));
   Warning note = {Anomaly::kLayoutNotMedia, index};
   if (layout_.NotMedia(image_.GetMediaType(), &note)) Warn(note);
@@ -402,13 +407,18 @@ void Scanner::Track(int disk, int track, bool detail) {
   if (!detail) NoteStart(disk, facts.offset);
 }
 
-void Scanner::NoteStart(int disk, int64_t offset) {
-  Starts& at = starts_[offset];
-  if (at.once.test(disk)) {
-    at.twice.set(disk);
-  } else {
-    at.once.set(disk);
+Scanner::Starts Scanner::StartsAt(int disk, int64_t offset) const {
+  Starts at;
+  for (int d = 0; d <= disk; ++d) {
+    const std::vector<int64_t>& starts = starts_[d];
+    // The disk at hand is not sorted yet.
+    const auto tracks = d < disk ? std::upper_bound(starts.begin(), starts.end(), offset) -
+                                       std::lower_bound(starts.begin(), starts.end(), offset)
+                                 : std::count(starts.begin(), starts.end(), offset);
+    at.once[d] = tracks > 0;
+    at.twice[d] = tracks > 1;
   }
+  return at;
 }
 
 void Scanner::AbsentTrack(const TrackFacts& facts) {
@@ -508,11 +518,7 @@ void Scanner::TrackWarnings(const TrackFacts& facts) {
   // The other warnings are facts of the walk from the track's offset,
   // told once in the report: at the first track that makes the walk,
   // which lists its headers. The table entry's are the track's own.
-  Starts before;
-  if (!facts.detail) {
-    const auto at = starts_.find(facts.offset);
-    if (at != starts_.end()) before = at->second;
-  }
+  const Starts before = facts.detail ? Starts() : StartsAt(disk, facts.offset);
   const bool walkTold = before.once.any();
   perKind_ =
       facts.sameAs >= 0 || facts.earlierRuns > 0 ? kWarningsPerKindElsewhere : kWarningsPerKind;
@@ -609,9 +615,8 @@ void Scanner::OverlapWarnings(int disk, int track, Span span, const Starts& befo
     if (span.start < other.span.end && other.span.start < span.end) {
       // Two tracks that made these two walks before overlapped the same
       // way: tracks of an earlier disk, or of this one before this track.
-      const bool told = other.span.start == span.start
-                            ? before.twice.any()
-                            : (before.once & starts_[other.span.start].once).any();
+      const bool told =
+          other.span.start == span.start ? before.twice.any() : (before.once & other.once).any();
       if (told) continue;
       Warning w = {Anomaly::kTracksOverlap, disk, track};
       w.otherTrack = other.track;
@@ -621,7 +626,9 @@ void Scanner::OverlapWarnings(int disk, int track, Span span, const Starts& befo
     }
   }
   EndCapped(Anomaly::kTracksOverlap, disk, track, seen);
-  extents_.push_back({track, span});
+  std::bitset<d88::kMaxDisks> once = before.once;
+  once.set(disk);
+  extents_.push_back({track, span, once});
 }
 
 }  // namespace
