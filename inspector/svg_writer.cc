@@ -27,9 +27,13 @@ constexpr int kDiskHeight = kRowsTop + d88::kMaxTracks * kRowPitch + 18;
 
 static_assert(kSvgCellBytes +
                       d88::kMaxDisks * (kMaxDiskLineBytes + d88::kMaxTracks * kMaxWordsRowBytes) +
-                      64 <=
+                      kMaxListedLegendBytes + 64 <=
                   kMaxSvgBytes,
               "the rows in words of 64 disks fit below the bound");
+
+// The slots of a track's counts after those of the conditions.
+constexpr int kSound = kConditionKinds;
+constexpr int kListedBefore = kConditionKinds + 1;
 
 std::string Number(int64_t value) { return std::to_string(value); }
 
@@ -122,6 +126,22 @@ const char kStyle[] =
     ".d88map .d88-cut{fill:none;stroke:#c00;stroke-width:2}\n"
     "</style>\n";
 
+// Headers listed before, at an earlier track: a style and pattern of their
+// own and a line of the legend, all at the legend's place on the right,
+// written only into a document that has such headers.
+const char kListedLegend[] =
+    "<defs>\n"
+    "<style>\n"
+    ".d88map .d88-listed{fill:url(#d88-p-listed);stroke-dasharray:2 1}\n"
+    "</style>\n"
+    "<pattern id=\"d88-p-listed\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\"><rect "
+    "width=\"6\" height=\"6\" class=\"d88-bg\" fill=\"#fff\"/><path d=\"M0 6L6 0\" stroke=\"#aaa\" "
+    "stroke-width=\"1\"/></pattern>\n"
+    "</defs>\n"
+    "<rect x=\"700\" y=\"146\" width=\"40\" height=\"12\" class=\"d88-listed\"/><text x=\"748\" "
+    "y=\"156\">headers already listed at an earlier track or disk, whose cells show them</text>\n";
+static_assert(sizeof(kListedLegend) <= kMaxListedLegendBytes, "the legend fits its share");
+
 std::string Rect(int64_t x, int64_t y, int64_t width, int64_t height, const std::string& cls) {
   return "<rect x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" width=\"" + Number(width) +
          "\" height=\"" + Number(height) + "\" class=\"" + cls + "\"";
@@ -158,16 +178,24 @@ std::string Status(int status) {
   return words == code ? "status " + words : "status " + words + " (" + code + ")";
 }
 
-// Counts of each condition, the sound ones last, in words: "3 sound, 1
-// status error".
+// Counts of each condition, the sound ones and those listed before, in
+// words: "3 sound, 1 status error, 2 listed before".
 std::string CountWords(const int* counts) {
   static const char* const kWords[kConditionKinds] = {
       "status error", "short", "duplicate ID", "deleted", "outside the layout", "other warning"};
-  std::string text = Number(counts[kConditionKinds]) + " sound";
+  std::string text = Number(counts[kSound]) + " sound";
   for (int k = 0; k < kConditionKinds; ++k) {
     if (counts[k] > 0) text += ", " + Number(counts[k]) + " " + kWords[k];
   }
+  if (counts[kListedBefore] > 0) text += ", " + Number(counts[kListedBefore]) + " listed before";
   return text;
+}
+
+// Positions |first| to |first| + |count| - 1 in words: "sector 3",
+// "sectors 3-9".
+std::string Positions(int first, int count) {
+  return count == 1 ? "sector " + Number(first)
+                    : "sectors " + Number(first) + "-" + Number(first + count - 1);
 }
 
 }  // namespace
@@ -300,10 +328,18 @@ void SvgWriter::Classify(const SectorHeader* s, int n) {
   std::fill(std::begin(restCounts_), std::end(restCounts_), 0);
   layoutC_ = layoutH_ = layoutN_ = 0;
   if (n <= 0) return;
-  // The track's layout: the C, H and N that most of its sectors have, the
-  // first of them to occur on a tie.
+  // The headers the track lists itself; the others were listed before,
+  // with their conditions, and are drawn as such.
+  own_.assign(n, 1);
+  for (const EarlierRun& run : runs_) {
+    std::fill(own_.begin() + (run.first - 1), own_.begin() + (run.first - 1 + run.count), 0);
+  }
+  const bool anyOwn = std::find(own_.begin(), own_.end(), 1) != own_.end();
+  // The track's layout: the C, H and N that most of its own sectors have
+  // (of all when it lists none), the first of them to occur on a tie.
   keys_.clear();
   for (int k = 0; k < n; ++k) {
+    if (anyOwn && own_[k] == 0) continue;
     keys_.push_back({uint32_t{s[k].cylinder} << 16 | uint32_t{s[k].head} << 8 | s[k].sizeCode, k});
   }
   std::sort(keys_.begin(), keys_.end());
@@ -322,7 +358,8 @@ void SvgWriter::Classify(const SectorHeader* s, int n) {
   layoutH_ = s[bestFirst].head;
   layoutN_ = s[bestFirst].sizeCode;
   // The first position of each C/H/R/N, which reads find: a later sector
-  // of the same ID is a duplicate.
+  // of the same ID is a duplicate, whether or not that one was listed
+  // before.
   keys_.clear();
   for (int k = 0; k < n; ++k) {
     keys_.push_back({uint32_t{s[k].cylinder} << 24 | uint32_t{s[k].head} << 16 |
@@ -356,14 +393,18 @@ void SvgWriter::Classify(const SectorHeader* s, int n) {
       c |= kConditionOther;
     }
     int* counts = k < kMaxDrawnSectors ? counts_ : restCounts_;
-    if (c == 0) ++counts[kConditionKinds];
-    for (int b = 0; b < kConditionKinds; ++b) {
-      if ((c & kConditions[b].bit) != 0) ++counts[b];
+    if (own_[k] == 0) {
+      ++counts[kListedBefore];
+    } else {
+      if (c == 0) ++counts[kSound];
+      for (int b = 0; b < kConditionKinds; ++b) {
+        if ((c & kConditions[b].bit) != 0) ++counts[b];
+      }
     }
-    if (k < kMaxDrawnSectors) cells_.push_back({h, c, firstOf_[k] + 1});
+    if (k < kMaxDrawnSectors) cells_.push_back({h, c, firstOf_[k] + 1, own_[k] == 0});
   }
-  // counts_ holds every listed sector.
-  for (int b = 0; b <= kConditionKinds; ++b) counts_[b] += restCounts_[b];
+  // counts_ holds every sector of the track.
+  for (int b = 0; b <= kListedBefore; ++b) counts_[b] += restCounts_[b];
 }
 
 void SvgWriter::Track(const TrackFacts& track) {
@@ -376,7 +417,11 @@ void SvgWriter::Track(const TrackFacts& track) {
   }
   FlushAbsent();
   track_ = track;
-  track_.sectors = nullptr;  // the scan's, valid during this call only
+  // The scan's, valid during this call only.
+  track_.sectors = nullptr;
+  runs_.assign(track.earlier, track.earlier + track.earlierRuns);
+  track_.earlier = nullptr;
+  if (!runs_.empty()) ListedLegend();
   first_ = track.count > 0 ? track.sectors[0] : SectorHeader{};
   // Where the walk stopped before the track's end: the listing's bound,
   // the end of the file ahead of the count the last header gives, or no
@@ -398,6 +443,17 @@ void SvgWriter::Track(const TrackFacts& track) {
     layoutH_ = first_.head;
   }
   DrawTrack();
+}
+
+void SvgWriter::ListedLegend() {
+  if (listedLegend_) return;
+  listedLegend_ = true;
+  Write(kListedLegend);
+}
+
+std::string SvgWriter::ListedAt(const EarlierRun& run) const {
+  const std::string track = "track " + Number(run.track);
+  return run.disk != track_.disk ? "disk " + Number(run.disk) + ", " + track : track;
 }
 
 void SvgWriter::Warn(const Warning& w) {
@@ -427,9 +483,27 @@ std::string SvgWriter::Label(int track) const {
 std::string SvgWriter::CellsRow() const {
   const int64_t top = RowTop(track_.track);
   std::string row;
+  size_t run = 0;  // the first of runs_ not yet drawn
   for (size_t k = 0; k < cells_.size(); ++k) {
     const Cell& cell = cells_[k];
     const SectorHeader& h = cell.header;
+    if (cell.earlier) {
+      // One span for the drawn cells of the run, which begins here: their
+      // headers and conditions are drawn where they were listed.
+      while (runs_[run].first + runs_[run].count - 1 <= static_cast<int>(k)) ++run;
+      const EarlierRun& r = runs_[run++];
+      const int64_t cells =
+          std::min<int64_t>(r.first - 1 + r.count, static_cast<int64_t>(cells_.size())) -
+          static_cast<int64_t>(k);
+      row += Rect(kCellsX + static_cast<int64_t>(k) * kCellPitch, top + 1,
+                  cells * kCellPitch - (kCellPitch - kCellSize), kCellSize, "d88-listed") +
+             "><title>" +
+             Escape("track " + Number(track_.track) + ", " + Positions(r.first, r.count) +
+                    ": already listed from " + ListedAt(r)) +
+             "</title></rect>";
+      k += static_cast<size_t>(cells) - 1;
+      continue;
+    }
     std::string title = "track " + Number(track_.track) + ", sector " +
                         Number(static_cast<int64_t>(k) + 1) + ": " + SectorId(h) + ", " +
                         Number(h.dataSize) + " bytes at " + Hex(h.dataOffset) + ", " +
@@ -471,6 +545,18 @@ std::string SvgWriter::CellsRow() const {
   if (rest > 0) {
     std::string title = Number(rest) + " more sectors, positions " + Number(kMaxDrawnSectors + 1) +
                         " to " + Number(track_.count) + ": " + CountWords(restCounts_);
+    // The runs listed before that begin among them, the first few by name.
+    int told = 0, untold = 0;
+    for (const EarlierRun& r : runs_) {
+      if (r.first <= kMaxDrawnSectors) continue;
+      if (told == kWarningsPerKind) {
+        ++untold;
+        continue;
+      }
+      title += "; " + Positions(r.first, r.count) + " already listed from " + ListedAt(r);
+      ++told;
+    }
+    if (untold > 0) title += "; " + Number(untold) + " more runs listed before";
     row += Rect(kMoreX, top + 1, kMoreWidth, kCellSize, "d88-more") + "><title>" + Escape(title) +
            "</title></rect>" +
            Text(kMoreX + kMoreWidth / 2, top + 10, "d88-mt", "+" + Number(rest) + " more");
@@ -482,7 +568,8 @@ std::string SvgWriter::CellsRow() const {
 
 std::string SvgWriter::WordsRow() const {
   std::string words = Number(track_.count) + (track_.count == 1 ? " sector, " : " sectors, ") +
-                      Number(counts_[kConditionKinds]) + " sound";
+                      Number(counts_[kSound]) + " sound";
+  if (counts_[kListedBefore] > 0) words += ", " + Number(counts_[kListedBefore]) + " listed before";
   if (!stop_.empty()) words += ", stops early";
   return words;
 }
@@ -512,14 +599,36 @@ void SvgWriter::DrawTrack() {
                  "same headers as track " + Number(track_.sameAs) + ", which starts there too");
     words = "same headers as track " + Number(track_.sameAs);
   } else if (track_.state == TrackState::kEmpty) {
+    // Reads find the track empty, whether or not its header was listed
+    // before: that is told here, and the header where it was listed.
+    const std::string listed = runs_.empty() ? "" : ", already listed from " + ListedAt(runs_[0]);
+    const std::string header =
+        runs_.empty() ? SectorId(first_) + ", sector count 0, " + Number(first_.dataSize) +
+                            " bytes at " + Hex(first_.dataOffset) + ", " + Status(first_.status)
+                      : "sector count 0" + listed;
     drawn = Rect(kCellsX, top + 1, kCellSize, kCellSize, "d88-empty") + "><title>" +
-            Escape("track " + Number(track_.track) + ", sector 1: " + SectorId(first_) +
-                   ", sector count 0, " + Number(first_.dataSize) + " bytes at " +
-                   Hex(first_.dataOffset) + ", " + Status(first_.status)) +
-            "</title></rect>" +
+            Escape("track " + Number(track_.track) + ", sector 1: " + header) + "</title></rect>" +
             Text(kCellsX + kCellPitch + 4, top + kBaseline, "",
-                 "empty: sector count 0 in its first header");
-    words = "empty: sector count 0";
+                 "empty: sector count 0 in its first header" + listed);
+    words = "empty: sector count 0" + listed;
+  } else if (!runs_.empty() && track_.listed == 0) {
+    // Every header was listed before, in one run: the row points there.
+    const int width = std::max(10, std::min<int>(track_.count, kMaxDrawnSectors)) * kCellPitch -
+                      (kCellPitch - kCellSize);
+    const std::string count =
+        Number(track_.count) + (track_.count == 1 ? " sector, " : " sectors, ");
+    const std::string all = count + "all already listed from " + ListedAt(runs_[0]);
+    drawn = Rect(kCellsX, top + 1, width, kCellSize, "d88-listed") + "><title>" +
+            Escape("track " + Number(track_.track) + ": " + all) + "</title></rect>" +
+            Text(kCellsX + 4, top + kBaseline, "", all);
+    if (!stop_.empty()) {
+      drawn += CutMark(kCellsX + width + 4, top + 1) +
+               Text(kCellsX + width + 14, top + kBaseline, "", stop_);
+    }
+    // Without "already", so that 1,024 sectors of disk 63's track 163 stay
+    // within a row's share of the bound.
+    words = count + "all listed from " + ListedAt(runs_[0]);
+    if (!stop_.empty()) words += ", stops early";
   } else if (track_.count == 0) {
     drawn = CutMark(kCellsX, top + 1) + Text(kCellsX + 10, top + kBaseline, "", stop_);
     words = stop_;

@@ -1,9 +1,11 @@
 // d88info's picture: one SVG document that draws each disk the scan finds
 // as a map, one row per track in index order and one cell per sector in
-// stored order, coloured and patterned by the sector's condition. It is
-// written as the scan goes, a row as soon as its track is found, with a
-// geometry fixed from the number of disks alone, so that the root's size
-// is known first. The document stays within kMaxSvgBytes on every image.
+// stored order, coloured and patterned by the sector's condition; a header
+// listed at an earlier track, as the scan names it, is drawn there alone,
+// and a run of them here is one span that points there. It is written as
+// the scan goes, a row as soon as its track is found, with a geometry
+// fixed from the number of disks alone, so that the root's size is known
+// first. The document stays within kMaxSvgBytes on every image.
 
 #ifndef INSPECTOR_SVG_WRITER_H_
 #define INSPECTOR_SVG_WRITER_H_
@@ -25,10 +27,12 @@ constexpr int kMaxDrawnSectors = 64;
 // from the first row that would pass it on, each row is one line of words
 // of at most kMaxWordsRowBytes. With at most kMaxDiskLineBytes for the
 // lines of each disk, 64 disks of 164 such rows keep the document within
-// kMaxSvgBytes: 2 MiB + 64 x (1 KiB + 164 x 180) bytes is below 4 MiB.
+// kMaxSvgBytes: 2 MiB + 64 x (1 KiB + 164 x 180) bytes is below 4 MiB,
+// with kMaxListedLegendBytes once for the legend of headers listed before.
 constexpr int64_t kSvgCellBytes = int64_t{2} << 20;
 constexpr int64_t kMaxWordsRowBytes = 180;
 constexpr int64_t kMaxDiskLineBytes = 1024;
+constexpr int64_t kMaxListedLegendBytes = 1024;
 constexpr int64_t kMaxSvgBytes = int64_t{4} << 20;
 
 // The conditions of a sector, as bits; a sector with none is sound.
@@ -73,6 +77,7 @@ class SvgWriter : public ReportWriter {
     d88::SectorHeader header;
     unsigned conditions;
     int firstSame;  // kConditionSameId: the earlier sector's position from 1
+    bool earlier;   // its header was listed before: drawn in the span of its run
   };
 
   void Write(const std::string& text);
@@ -83,8 +88,12 @@ class SvgWriter : public ReportWriter {
   int64_t BlockTop(int disk) const;
   int64_t RowTop(int track) const;
   // Sorts out the conditions of the |n| headers at |s| into cells_ and
-  // counts_.
+  // counts_, those of runs_ as listed before.
   void Classify(const d88::SectorHeader* s, int n);
+  // The legend of headers listed before, with its style and pattern, once
+  // in a document that has such headers, so that every other stays as it
+  // was.
+  void ListedLegend();
   // Writes the row of the track at hand, in cells or in words.
   void DrawTrack();
   void FlushAbsent();
@@ -92,6 +101,9 @@ class SvgWriter : public ReportWriter {
   std::string Label(int track) const;
   std::string CellsRow() const;
   std::string WordsRow() const;
+  // The track from whose listing on the headers of |run| were listed:
+  // "track T", or "disk D, track T" of another disk.
+  std::string ListedAt(const EarlierRun& run) const;
   // Writes a row |drawn| while the cell budget lasts, otherwise |words|.
   void Row(const std::string& drawn, const std::string& words);
 
@@ -100,19 +112,22 @@ class SvgWriter : public ReportWriter {
   int64_t written_ = 0;
   FileFacts file_ = {};
   bool headWritten_ = false;
-  bool words_ = false;  // the cell budget is spent: tracks are drawn in words
-  int disk_ = -1;       // the disk at hand
+  bool words_ = false;         // the cell budget is spent: tracks are drawn in words
+  bool listedLegend_ = false;  // the legend of headers listed before is written
+  int disk_ = -1;              // the disk at hand
   int64_t diskEnd_ = 0;
   int64_t diskWarnings_ = 0;
   std::string layout_;
   // The track at hand: its facts, its drawn cells and the counts of each
-  // condition over all its listed sectors (the sound ones last).
+  // condition over all its sectors (then the sound ones, then those listed
+  // before), and its runs of headers listed before.
   TrackFacts track_ = {};
   d88::SectorHeader first_ = {};  // the first header of the track
   int layoutC_ = 0, layoutH_ = 0, layoutN_ = 0;
   std::vector<Cell> cells_;
-  int counts_[kConditionKinds + 1] = {};
-  int restCounts_[kConditionKinds + 1] = {};
+  int counts_[kConditionKinds + 2] = {};
+  int restCounts_[kConditionKinds + 2] = {};
+  std::vector<EarlierRun> runs_;
   std::string stop_;  // why the walk of the track stopped early, or ""
   // A run of absent tracks of the disk at hand, not yet drawn.
   int absentFirst_ = -1, absentLast_ = -1;
@@ -120,6 +135,7 @@ class SvgWriter : public ReportWriter {
   // Scratch for Classify: keys with positions.
   std::vector<std::pair<uint32_t, int>> keys_;
   std::vector<int> firstOf_;
+  std::vector<uint8_t> own_;  // per position: 1 where the track lists its header
 };
 
 }  // namespace inspector

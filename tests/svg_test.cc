@@ -149,15 +149,23 @@ TEST_F(SvgTest, DrawsEachConditionWithItsClassAndTitle) {
   }
 }
 
-// Tracks that hold no cells of their own, and tracks of more cells than a
-// row draws.
+// Tracks that hold no cells of their own, tracks of more cells than a row
+// draws, and tracks whose headers were listed before: those are drawn as
+// listed there, never as cells of their own, so that a faulty header is
+// one cell, at the track where it is listed.
 TEST_F(SvgTest, DrawsTracksWithoutCellsAndLongTracks) {
   struct Case {
     const char* name;
     std::function<void(DiskSpec*)> change;
     size_t size;  // the file cut to this many bytes, or 0
     std::vector<std::string> parts;
+    std::vector<std::string> once = {};                     // parts found exactly once
+    std::function<std::vector<uint8_t>()> image = nullptr;  // in place of the changed disk
   };
+  // A data CRC error on sector 2 of track 0, whose data lie at 0x3d0.
+  const auto faulty = [](DiskSpec* d) { d->tracks[0].sectors[1].status = 0xB0; };
+  const std::string faultyCell =
+      "class=\"d88-status\"><title>track 0, sector 2: C0 H0 R2 N1, 256 bytes at 0x000003d0, ";
   const Case cases[] = {
       {"absent tracks as one band",
        [](DiskSpec*) {},
@@ -208,31 +216,119 @@ TEST_F(SvgTest, DrawsTracksWithoutCellsAndLongTracks) {
        {"<title>960 more sectors, positions 65 to 1024: 0 sound, 960 short, 960 duplicate "
         "ID</title>",
         ">stops: more than 1024 headers</text>"}},
+      {"a track that starts inside another's headers",
+       [&](DiskSpec* d) {
+         faulty(d);
+         d->trackEntries[1] = 0x3c0;  // track 0's sector 2: a walk of 3 of its headers and 1
+       },
+       0,
+       {">1 C0 H1</text><rect x=\"108\" y=\"273\" width=\"40\" height=\"12\" "
+        "class=\"d88-listed\"><title>track 1, sectors 1-3: already listed from track 0</title>"
+        "</rect><rect x=\"150\" y=\"273\" width=\"12\" height=\"12\" class=\"d88-ok\"><title>"
+        "track 1, sector 4: C0 H1 R1 N1, ",
+        // The legend, once the picture has such headers.
+        "class=\"d88-listed\"/><text x=\"748\" y=\"156\">headers already listed at an earlier "
+        "track or disk, whose cells show them</text>"},
+       {faultyCell, "bytes at 0x000003d0, "}},
+      {"a track that runs into headers listed before",
+       [&](DiskSpec* d) {
+         faulty(d);
+         d->trackEntries[0] = 0x3c0;  // sectors 2-4, then track 1's first
+         d->trackEntries[1] = 0x2b0;  // track 0's sectors 1-4
+       },
+       0,
+       {"class=\"d88-ok\"><title>track 1, sector 1: C0 H0 R1 N1, ",
+        "<rect x=\"122\" y=\"273\" width=\"40\" height=\"12\" class=\"d88-listed\"><title>track "
+        "1, sectors 2-4: already listed from track 0</title></rect>\n"},
+       {"class=\"d88-status\"><title>track 0, sector 1: C0 H0 R2 N1, 256 bytes at 0x000003d0, ",
+        "bytes at 0x000003d0, "}},
+      {"a disk that repeats another disk's tracks",
+       nullptr,
+       0,
+       {"<rect x=\"108\" y=\"2631\" width=\"138\" height=\"12\" class=\"d88-listed\"><title>"
+        "track 0: 4 sectors, all already listed from disk 0, track 0</title></rect><text "
+        "x=\"112\" y=\"2640\">4 sectors, all already listed from disk 0, track 0</text>\n",
+        ">4 sectors, all already listed from disk 0, track 1</text>\n"},
+       {faultyCell, "bytes at 0x000003d0, ", "class=\"d88-listed\"><title>track 1: "},
+       [&] {
+         DiskSpec first = PlainDisk(2, 4);  // 2864 bytes
+         faulty(&first);
+         DiskSpec repeat;
+         repeat.sizeField = d88::kDiskHeaderSize;
+         repeat.trackEntries = {{0, 0x2b0 - 2864}, {1, 0x6f0 - 2864}};
+         return d88test::BuildImage({first, repeat});
+       }},
+      {"an empty track whose header was listed before",
+       [](DiskSpec* d) {
+         d->tracks[0].sectors[3].sectorCount = 0;
+         d->trackEntries[1] = 0x5e0;
+       },
+       0,
+       {"class=\"d88-empty\"><title>track 1, sector 1: sector count 0, already listed from track "
+        "0</title></rect>",
+        ">empty: sector count 0 in its first header, already listed from track 0</text>"},
+       {"bytes at 0x000005f0, "}},
+      {"headers listed before past a row's 64 cells",
+       [](DiskSpec* d) {
+         d->tracks[0] = d88test::PlainTrack(0, 0, 0, 1, 70);
+         d->trackEntries[0] = d88::kDiskHeaderSize + 66 * 272;  // its last 4, then track 1's
+         d->trackEntries[1] = d88::kDiskHeaderSize;             // all 70
+       },
+       0,
+       {"<title>6 more sectors, positions 65 to 70: 2 sound, 4 listed before; sectors 67-70 "
+        "already listed from track 0</title>"},
+       {"<title>track 0, sector 1: C0 H0 R67 N1, "}},
+      {"a track of 64 disks that starts inside another's headers",
+       nullptr,
+       0,
+       {"<title>track 1, sectors 1-1023: already listed from track 0</title></rect><rect "
+        "x=\"1004\"",
+        "<title>960 more sectors, positions 65 to 1024: 0 sound, 1 short, 1 duplicate ID, 959 "
+        "listed before</title>",
+        "<title>track 0: 1024 sectors, all already listed from disk 0, track 0</title>",
+        ">1024 sectors, all listed from disk 0, track 0, stops early</text>"},
+       {},
+       d88test::StaggeredHeadersImage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DiskSpec disk = PlainDisk(2, 4);
-    c.change(&disk);
-    std::vector<uint8_t> bytes = BuildDisk(disk);
+    std::vector<uint8_t> bytes;
+    if (c.image) {
+      bytes = c.image();
+    } else {
+      DiskSpec disk = PlainDisk(2, 4);
+      c.change(&disk);
+      bytes = BuildDisk(disk);
+    }
     if (c.size > 0) bytes.resize(c.size);
     const RunResult run = Run(bytes, {"--svg"});
     EXPECT_EQ(run.status, 0);
     for (const std::string& part : c.parts) {
       EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.err;
     }
+    for (const std::string& part : c.once) EXPECT_EQ(CountOf(run.out, part), 1u) << part;
+    if (c.once.empty() && !c.image) {
+      EXPECT_EQ(run.out.find("d88-listed"), std::string::npos) << "no legend of headers listed";
+    }
   }
 }
 
 // 64 disks whose 164 tracks each start at a header of their own in one
-// block of 1,264 headers, every one of them with several conditions: the
-// cells are drawn until the document reaches its cell budget, then every
-// track is a row of words, and the whole stays within 4 MiB in flat
-// memory.
+// block of 11,456 headers, every one of them with several conditions. Track
+// T starts 64 x (163 - T) headers into it, so that each track of disk 0
+// lists 64 headers of its own before those listed at the track before, and
+// every other disk's tracks are all listed at disk 0: the cells are drawn
+// until the document reaches its cell budget, then every track is a row of
+// words, and the whole stays within 4 MiB in flat memory.
 TEST_F(SvgTest, HostileImageStaysWithinItsBound) {
+  constexpr int kOwn = inspector::kMaxDrawnSectors;
+  const auto start = [](int track) {
+    return d88::kDiskHeaderSize + (d88::kMaxTracks - 1 - track) * kOwn * d88::kSectorHeaderSize;
+  };
   DiskSpec first;
   first.name = "HOSTILE";
   d88test::TrackSpec block;
-  block.sectors.resize(d88::kMaxTracks + 1100);
+  block.sectors.resize((d88::kMaxTracks - 1) * kOwn + 1024);
   for (size_t k = 0; k < block.sectors.size(); ++k) {
     d88test::SectorSpec& s = block.sectors[k];
     s.c = k % 3 == 0 ? 200 : 255;
@@ -245,9 +341,7 @@ TEST_F(SvgTest, HostileImageStaysWithinItsBound) {
     s.defaultData = false;
   }
   first.tracks.push_back(block);
-  for (int t = 0; t < d88::kMaxTracks; ++t) {
-    first.trackEntries[t] = d88::kDiskHeaderSize + t * d88::kSectorHeaderSize;
-  }
+  for (int t = 0; t < d88::kMaxTracks; ++t) first.trackEntries[t] = start(t);
   std::vector<DiskSpec> disks = {first};
   const int64_t firstSize =
       d88::kDiskHeaderSize + int64_t{d88::kSectorHeaderSize} * int64_t(block.sectors.size());
@@ -255,9 +349,7 @@ TEST_F(SvgTest, HostileImageStaysWithinItsBound) {
     DiskSpec disk;
     disk.sizeField = d88::kDiskHeaderSize;
     const int64_t offset = firstSize + (i - 1) * int64_t{d88::kDiskHeaderSize};
-    for (int t = 0; t < d88::kMaxTracks; ++t) {
-      disk.trackEntries[t] = d88::kDiskHeaderSize + t * d88::kSectorHeaderSize - offset;
-    }
+    for (int t = 0; t < d88::kMaxTracks; ++t) disk.trackEntries[t] = start(t) - offset;
     disks.push_back(disk);
   }
   ASSERT_TRUE(d88test::WriteFile(dir.File("hostile.d88"), d88test::BuildImage(disks)));
@@ -278,7 +370,8 @@ TEST_F(SvgTest, HostileImageStaysWithinItsBound) {
     EXPECT_LE(peak, 16 * 1024);
   }
   EXPECT_EQ(CountOf(run.out, "class=\"d88-id\">"), 64u * 164) << "a label for every track";
-  const size_t words = run.out.find("class=\"d88-words\">1024 sectors, 0 sound, stops early<");
+  const size_t words =
+      run.out.find("class=\"d88-words\">1024 sectors, 0 sound, 960 listed before, stops early<");
   ASSERT_NE(words, std::string::npos);
   EXPECT_GT(words, static_cast<size_t>(inspector::kSvgCellBytes) - 40000);
   EXPECT_EQ(run.out.find("<title>track ", words), std::string::npos) << "no cell after words";
@@ -292,6 +385,11 @@ TEST_F(SvgTest, HostileImageStaysWithinItsBound) {
   EXPECT_LE(static_cast<int64_t>(longest), inspector::kMaxWordsRowBytes);
   EXPECT_EQ(CountOf(run.out, ">+960 more</text>") + 1,  // the legend's
             CountOf(run.out.substr(0, words), "d88-more\""));
+  EXPECT_NE(run.out.find("<title>960 more sectors, positions 65 to 1024: 0 sound, 960 listed "
+                         "before; sectors 65-1024 already listed from track 0</title>"),
+            std::string::npos);
+  EXPECT_EQ(CountOf(run.out, ">1024 sectors, all listed from disk 0, track 163, stops early<"),
+            63u);
   EXPECT_EQ(run.out.compare(run.out.size() - 7, 7, "</svg>\n"), 0);
 }
 
@@ -363,7 +461,8 @@ TEST_F(SvgTest, RejectsOtherFormsAndATerminal) {
   EXPECT_EQ(terminal.out, "d88info: --svg writes an SVG document: redirect it to a file\r\n");
 }
 
-// A disk of every condition and every kind of row, and the sample: valid
+// A disk of every condition and every kind of row, headers listed before
+// among them, and the sample: valid
 // XML by xmllint, rendered to PNG by rsvg-convert under the build folder,
 // so that someone can look at them.
 TEST_F(SvgTest, IsValidAndRenders) {
@@ -388,6 +487,8 @@ TEST_F(SvgTest, IsValidAndRenders) {
   every.tracks[3] = d88test::PlainTrack(3, 1, 1, 1, 70);
   every.tracks.erase(every.tracks.begin() + 4);
   every.trackEntries[5] = d88::kDiskHeaderSize;
+  // Track 7 starts at track 1's ninth header (its sixth holds 100 bytes), listed there.
+  every.trackEntries[7] = d88::kDiskHeaderSize + (16 + 7) * 272 + 116;
   std::vector<uint8_t> bytes = BuildDisk(every);
   bytes.resize(bytes.size() - 3000);
   struct Picture {
