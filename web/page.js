@@ -63,10 +63,19 @@
       columnSectors: 'Sectors',
       columnFirstId: 'First ID',
       columnWarnings: 'Warnings',
+      tracksKeys: 'In the list of tracks, the arrow keys move from track to track, Home and End to the first and the last, and Enter opens the one selected.',
       trackButton: 'Track {index}',
+      sectorsNoted: '{count} ({notes})',
+      sectorsSameAs: 'the same headers as track {track}, which starts there too',
+      sectorsWith: '{count} listed with track {track}',
+      sectorsWithDisk: '{count} listed with disk {disk}, track {track}',
+      firstWith: 'listed with track {track}',
+      firstWithDisk: 'listed with disk {disk}, track {track}',
       trackHeading: 'Track {track} of disk {disk}',
       sectorsLabel: 'Sectors of track {track}: select one to see its data in hex',
+      sectorsKeys: 'Among the sectors, the arrow keys move from sector to sector, Home and End to the first and the last, and Enter shows the one selected.',
       sectorButton: '{position} (R{r})',
+      sectorButtonNoId: '{position}',
       dumpHeading: 'Sector {position} of track {track}',
       cutHeading: 'The twenty files',
       cutButton: 'Cut the twenty files',
@@ -81,16 +90,24 @@
       saveJson: 'Save the JSON report',
       saved: '{name} is handed to the browser to save ({size} bytes).',
       exitStatus: '{program} ended with exit status {status}: {meaning}',
+      // The meaning of an exit status depends on what the program was
+      // asked to do: d88cut's cut, d88info's report (text, JSON or
+      // picture), d88info's raw image of a disk.
       status: {
-        d88cut: {
+        cut: {
           0: 'every file was cut whole.',
           1: 'nothing was cut: the image could not be opened, or it holds no disk.',
           2: 'the cut ran, but at least one file came up short or could not be written: see the messages.',
         },
-        d88info: {
+        report: {
           0: 'the image could be read.',
           1: 'the image could not be read as a D88 image: see the messages.',
-          2: 'sectors were filled in: see the messages.',
+          2: 'the report gave a warning: see the messages.',
+        },
+        raw: {
+          0: 'the bytes of the disk were written as stored.',
+          1: 'nothing was saved: d88info wrote no raw image of this disk; see its messages.',
+          2: 'sectors or tracks were filled in: see the messages.',
         },
       },
       statusOther: 'a status that this page does not know.',
@@ -352,9 +369,10 @@
     return [...options, '--', state.name];
   }
 
-  function exitWords(program, result) {
+  // |action| is 'cut', 'report' or 'raw': what the program was asked to do.
+  function exitWords(program, action, result) {
     if (result.stopped !== null) return say(words.stopped, { program, reason: result.stopped });
-    const meaning = (words.status[program] || {})[result.status] || words.statusOther;
+    const meaning = words.status[action][result.status] || words.statusOther;
     return say(words.exitStatus, { program, status: result.status, meaning });
   }
 
@@ -541,16 +559,91 @@
     }
   }
 
+  function sectorId(sector) {
+    return `C${sector.c} H${sector.h} R${sector.r} N${sector.n}`;
+  }
+
+  // A track's headers by position, as a report lists them. No header is
+  // listed twice in one report: a track that starts where an earlier one
+  // does has same_as and no sectors, and a track whose headers lie partly
+  // in a stretch listed before names those as runs in |elsewhere|
+  // ({sector, count, disk, track, offset}: the first position, how many,
+  // where they are listed, the file offset of the run's first header);
+  // its |sectors| are the others, in position order. Gives [{position,
+  // sector, run}] with |sector| null where the header is listed elsewhere.
+  function trackPositions(track) {
+    const own = track.sectors || [];
+    const runs = track.elsewhere || [];
+    const total = runs.reduce((sum, run) => sum + run.count, own.length);
+    const positions = [];
+    let next = 0;
+    let r = 0;
+    for (let position = 1; position <= total; ++position) {
+      while (r < runs.length && position >= runs[r].sector + runs[r].count) ++r;
+      if (r < runs.length && position >= runs[r].sector) {
+        positions.push({ position, sector: null, run: runs[r] });
+      } else {
+        positions.push({ position, sector: own[next++] || null, run: null });
+      }
+    }
+    return positions;
+  }
+
+  // What the list of tracks says of each track: how many sectors it holds
+  // and the ID of its first, both true also for a track whose headers the
+  // report gives with another track. The first ID of such a track is
+  // found by the offset of its header among the headers the disk's report
+  // lists; when that is in another disk it is named, not shown.
+  function trackSummaries(disk) {
+    const byIndex = new Map();
+    const byHeader = new Map(); // file offset of a header -> its sector object
+    for (const track of disk.tracks || []) {
+      byIndex.set(track.index, track);
+      for (const sector of track.sectors || []) byHeader.set(sector.data_offset - 16, sector);
+    }
+    const summaries = new Map();
+    const summary = (track) => {
+      if (summaries.has(track.index)) return summaries.get(track.index);
+      let result;
+      const sameAs = track.same_as === null || track.same_as === undefined ? null : track.same_as;
+      const earlier = sameAs === null ? null : byIndex.get(sameAs);
+      if (sameAs !== null) {
+        // The earlier track tells the count and the first ID; it starts
+        // at the same offset and has no same_as of its own.
+        const theirs = earlier && earlier.index < track.index ? summary(earlier)
+          : { count: null, first: '' };
+        result = { count: theirs.count, notes: [say(words.sectorsSameAs, { track: sameAs })], first: theirs.first };
+      } else {
+        const positions = trackPositions(track);
+        const notes = (track.elsewhere || []).map((run) => say(run.disk === disk.index ? words.sectorsWith
+          : words.sectorsWithDisk, { count: count(run.count), disk: run.disk, track: run.track }));
+        let first = '';
+        const at = positions[0];
+        if (at && at.sector) {
+          first = sectorId(at.sector);
+        } else if (at && at.run) {
+          const found = at.run.disk === disk.index ? byHeader.get(at.run.offset) : undefined;
+          first = found ? sectorId(found) : say(at.run.disk === disk.index ? words.firstWith : words.firstWithDisk,
+            { disk: at.run.disk, track: at.run.track });
+        }
+        // An empty track's one header says that it holds no sector.
+        result = { count: track.state === 'empty' ? 0 : positions.length, notes, first };
+      }
+      summaries.set(track.index, result);
+      return result;
+    };
+    return (disk.tracks || []).map((track) => ({ track, ...summary(track) }));
+  }
+
   function showTracks(disk) {
     const body = $('tracks-body');
     body.replaceChildren();
-    for (const track of disk.tracks || []) {
-      const sectors = track.sectors || [];
-      const first = sectors[0];
+    for (const { track, count: sectors, notes, first } of trackSummaries(disk)) {
       const button = element('button', {
         type: 'button',
         className: 'track-button',
         textContent: say(words.trackButton, { index: track.index }),
+        tabIndex: body.children.length ? -1 : 0,
       });
       button.dataset.track = String(track.index);
       button.addEventListener('click', () => act((g) => showTrack(g, track.index)));
@@ -558,11 +651,44 @@
       body.append(element('tr', {}, [
         element('td', {}, [button]),
         element('td', { textContent: track.state }),
-        element('td', { textContent: String(sectors.length) }),
-        element('td', { textContent: first ? `C${first.c} H${first.h} R${first.r} N${first.n}` : '' }),
+        element('td', {
+          textContent: sectors === null ? notes.join('; ')
+            : notes.length ? say(words.sectorsNoted, { count: count(sectors), notes: notes.join('; ') })
+              : count(sectors),
+        }),
+        element('td', { textContent: first }),
         element('td', { textContent: warnings }),
       ]));
     }
+  }
+
+  // A list of buttons that is one stop of the tab key: the arrow keys move
+  // among them, Home and End to the first and the last, Enter and Space
+  // press the one selected. Only that one has tabindex 0.
+  function rove(container) {
+    const buttons = () => [...container.querySelectorAll('button')];
+    container.addEventListener('keydown', (event) => {
+      const all = buttons();
+      const at = all.indexOf(event.target);
+      if (at < 0) return;
+      const to = {
+        ArrowUp: at - 1, ArrowLeft: at - 1, ArrowDown: at + 1, ArrowRight: at + 1, Home: 0, End: all.length - 1,
+      }[event.key];
+      if (to === undefined) return;
+      event.preventDefault();
+      if (to >= 0 && to < all.length) all[to].focus();
+    });
+    // The one focused, by keyboard, pointer or screen reader, becomes the
+    // stop.
+    container.addEventListener('focusin', (event) => {
+      if (event.target.closest('button')) selectIn(container, event.target.closest('button'));
+    });
+  }
+
+  function selectIn(container, button) {
+    if (!button || button.tabIndex === 0) return;
+    for (const other of container.querySelectorAll('button[tabindex="0"]')) other.tabIndex = -1;
+    button.tabIndex = 0;
   }
 
   async function showPicture(generation, disk) {
@@ -581,7 +707,7 @@
     const svg = holder.querySelector('svg');
     if (!svg) {
       $('picture-hint').textContent = say(words.pictureNone,
-        { reason: decodeLines(result.err).join(' ') || exitWords('d88info', result) });
+        { reason: [exitWords('d88info', 'report', result)].concat(decodeLines(result.err)).join(' ') });
       $('save-picture').hidden = true;
       $('picture-words-box').hidden = true;
       return;
@@ -722,17 +848,31 @@
     const sectors = $('sectors');
     sectors.replaceChildren();
     sectors.setAttribute('aria-label', say(words.sectorsLabel, { track }));
-    const listed = state.diskReport && state.diskReport.disks[0] &&
-      (state.diskReport.disks[0].tracks || []).find((t) => t.index === track);
-    ((listed && listed.sectors) || []).forEach((sector, i) => {
+    selectIn($('tracks-body'), $('tracks-body').querySelector(`button[data-track="${track}"]`));
+    // The buttons come from d88info's listing of this one track, which
+    // gives every header of it: the disk's report gives a header once, with
+    // the first track that holds it.
+    const json = await runShown('d88info',
+      infoArgs('--json', '--disk', String(state.disk), '--track', String(track)));
+    if (!current(generation)) return;
+    let listed = null;
+    try {
+      const report = JSON.parse(utf8.decode(json.out));
+      listed = report.disks[0].tracks.find((t) => t.index === track) || null;
+    } catch (fault) {
+      listed = null;
+    }
+    for (const { position, sector } of listed ? trackPositions(listed) : []) {
       const button = element('button', {
         type: 'button',
-        textContent: say(words.sectorButton, { position: i + 1, r: sector.r }),
+        textContent: sector ? say(words.sectorButton, { position, r: sector.r })
+          : say(words.sectorButtonNoId, { position }),
+        tabIndex: position === 1 ? 0 : -1,
       });
-      button.dataset.sector = String(i + 1);
-      button.addEventListener('click', () => act((g) => showSector(g, track, i + 1)));
+      button.dataset.sector = String(position);
+      button.addEventListener('click', () => act((g) => showSector(g, track, position)));
       sectors.append(button);
-    });
+    }
     $('track').scrollIntoView({ block: 'nearest' });
   }
 
@@ -752,7 +892,7 @@
     if (!current(generation)) return;
     showLog($('cut-log'), result);
     const status = $('cut-status');
-    status.textContent = exitWords('d88cut', result);
+    status.textContent = exitWords('d88cut', 'cut', result);
     status.classList.toggle('error', result.status !== 0);
     state.files = result.files;
     const list = $('cut-files');
@@ -786,7 +926,7 @@
     const result = await runShown('d88info', infoArgs('--disk', String(disk), '--raw'));
     if (!current(generation)) return;
     showLog($('save-log'), { log: result.log.filter((part) => part.stream === 'err') });
-    let text = exitWords('d88info', result);
+    let text = exitWords('d88info', 'raw', result);
     if (result.stopped === null && result.status !== 1) {
       text = save(`${baseName()}-disk${disk}.img`, result.out) + ' ' + text;
     }
@@ -797,7 +937,7 @@
     const result = await runShown('d88info', infoArgs('--json'));
     if (!current(generation)) return;
     showLog($('save-log'), { log: result.log.filter((part) => part.stream === 'err') });
-    let text = exitWords('d88info', result);
+    let text = exitWords('d88info', 'report', result);
     if (result.stopped === null && result.out.length > 0) {
       text = save(`${baseName()}.json`, result.out, 'application/json') + ' ' + text;
     }
@@ -849,6 +989,8 @@
       });
     });
     $('picture-words-box').addEventListener('toggle', showPictureWords);
+    rove($('tracks-body'));
+    rove($('sectors'));
     $('disk').addEventListener('change', () => {
       const disk = Number($('disk').value);
       performance.clearMarks();

@@ -118,6 +118,44 @@ const cp932 = makeImage('cp932.d88', cp932Bytes);
 const threeDisks = makeImage('three disks', Buffer.concat([sampleBytes, namedBytes, sampleBytes.subarray(0, 400000)]));
 const dashed = makeImage('-v disk.2D', sampleBytes);
 const notD88 = makeImage('notes.txt', Buffer.from('These are notes, not a disk image.\n'.repeat(40)));
+// Small D88 images built here, byte by byte: a 688-byte disk header (the
+// disk's size at byte 28, the 164 track offsets from byte 32, 32 bits
+// little-endian each), then sector headers of 16 bytes (C, H, R, N, the
+// track's sector count, density, deleted mark, status, five reserved
+// bytes, the data size), each followed by its data.
+function sectorBytes(c, h, r, n, count, size, fill) {
+  const header = Buffer.alloc(16);
+  header.set([c, h, r, n]);
+  header.writeUInt16LE(count, 4);
+  header.writeUInt16LE(size, 14);
+  return Buffer.concat([header, Buffer.alloc(size, fill === undefined ? r : fill)]);
+}
+// |tracks| maps a track's index to the offset of its first header in
+// |body|, which follows the disk header.
+function d88Image(tracks, body) {
+  const header = Buffer.alloc(688);
+  header.write('FIXTURE', 0, 'latin1');
+  for (const [index, at] of Object.entries(tracks)) header.writeUInt32LE(688 + at, 32 + 4 * Number(index));
+  header.writeUInt32LE(688 + body.length, 28);
+  return Buffer.concat([header, body]);
+}
+function headers(count, make) {
+  return Buffer.concat(Array.from({ length: count }, (unused, i) => make(i)));
+}
+// Tracks 0 and 1 start at the same offset, and track 2 at the third
+// header of theirs: its first two headers are theirs, its last two its
+// own, so its report lists two headers and names the rest as listed
+// before; track 3 starts where track 2 does.
+const sharedBody = headers(6, (i) => sectorBytes(0, 0, 11 + i, 0, 4, 128));
+const shared = makeImage('shared.d88', d88Image({ 0: 0, 1: 0, 2: 2 * 144, 3: 2 * 144 }, sharedBody));
+// Tracks 16 bytes apart in one chain of 1024 headers with no data: each
+// track after the first holds only headers listed with track 0.
+const chain = makeImage('chain.d88', d88Image({ 0: 0, 1: 16, 2: 32, 3: 48 },
+  headers(1024, (i) => sectorBytes(0, 0, (i % 250) + 1, 1, 1024, 0))));
+// 256 sectors of 16 KiB on one track: a layout no floppy track holds,
+// which --raw refuses.
+const tooDense = makeImage('too dense.d88', d88Image({ 163: 0 },
+  headers(256, (i) => sectorBytes(0, 0, i, 7, 256, 0))));
 const tooLarge = path.join(made, 'huge.d88');
 fs.writeFileSync(tooLarge, '');
 fs.truncateSync(tooLarge, 600 * 1024 * 1024); // sparse: no disk space taken
@@ -230,6 +268,47 @@ async function checkImage(session, image, name, full) {
     info(image, name, ['--json']).out);
 }
 
+// The list of tracks and a track's sector buttons tell each track whole,
+// as d88info --track lists it, also where the disk's report gives a
+// track's headers once, with an earlier track. The image is the one shown.
+async function checkTracks(session, image, name) {
+  const json = JSON.parse(info(image, name, ['--json', '--disk', '0']).out.toString('utf8'));
+  for (const track of json.disks[0].tracks) {
+    const t = String(track.index);
+    const what = `${name}: track ${t}`;
+    const listing = JSON.parse(info(image, name, ['--json', '--disk', '0', '--track', t]).out.toString('utf8'));
+    const whole = listing.disks[0].tracks[0];
+    check(`${what}: d88info --track lists every header of it`, whole.index === track.index &&
+      whole.same_as === null && whole.elsewhere === undefined && Array.isArray(whole.sectors), JSON.stringify(whole));
+    const sectors = whole.sectors || [];
+    const row = await session.page.$eval(`#tracks-body button[data-track="${t}"]`,
+      (button) => [...button.closest('tr').cells].map((cell) => cell.textContent));
+    const n = whole.state === 'empty' ? 0 : sectors.length;
+    check(`${what}: the list of tracks gives its ${n} sectors`,
+      new RegExp(`^${n.toLocaleString('en-US')}(?![0-9,])`).test(row[2]), row[2]);
+    if (track.same_as !== null) {
+      check(`${what}: the list of tracks says it is track ${track.same_as}'s`,
+        row[2].includes(`track ${track.same_as}`), row[2]);
+    }
+    if (sectors.length) {
+      const first = sectors[0];
+      check(`${what}: the list of tracks gives its first ID`,
+        row[3].startsWith(`C${first.c} H${first.h} R${first.r} N${first.n}`), row[3]);
+    }
+    await session.click(`#tracks-body button[data-track="${t}"]`);
+    await sameLog(`${what}: its headers`, session, '#track-headers', info(image, name, ['--disk', '0', '--track', t]));
+    const labels = await session.page.$$eval('#sectors button', (buttons) => buttons.map((b) => b.textContent));
+    same(`${what}: a button for each of its sectors, named by its R`, labels.join(' '),
+      sectors.map((sector, i) => `${i + 1} (R${sector.r})`).join(' '));
+    if (sectors.length && labels.length === sectors.length) {
+      const last = String(sectors.length);
+      await session.click(`#sectors button[data-sector="${last}"]`);
+      await sameLog(`${what}: the dump of its last sector`, session, '#dump',
+        info(image, name, ['--disk', '0', '--track', t, '--sector', last, '--dump']));
+    }
+  }
+}
+
 async function main() {
   const session = await PageSession.open(options.page, options.chromium, path.join(out, 'downloads'));
   try {
@@ -245,6 +324,74 @@ async function main() {
     check('truncated.d88: d88cut says why a file came up short',
       (await session.text('#cut-log')).includes('ADPCM: only 45568 of 65500 bytes could be read'));
     await checkImage(session, dashed, '-v disk.2D', false);
+
+    // Tracks whose headers the disk's report gives with an earlier track.
+    await checkImage(session, shared, 'shared.d88', false);
+    await checkTracks(session, shared, 'shared.d88');
+    await checkImage(session, chain, 'chain.d88', false);
+    await checkTracks(session, chain, 'chain.d88');
+
+    // --raw refused: the words say that nothing was saved, beside
+    // d88info's own messages.
+    await session.choose(tooDense);
+    const refused = info(tooDense, 'too dense.d88', ['--disk', '0', '--raw']);
+    check('too dense.d88: d88info --raw refuses it', refused.status === 1 && refused.err.length > 0);
+    await session.click('#save-raw');
+    const refusal = await session.text('#save-status');
+    check('too dense.d88: the words of exit status 1 fit --raw', refusal.includes('exit status 1: nothing was saved') &&
+      !refusal.includes('could not be read'), refusal);
+    await sameLog('too dense.d88: d88info\'s messages beside them', session, '#save-log',
+      { out: Buffer.alloc(0), err: refused.err });
+    same('too dense.d88: nothing handed out', (await session.text('#save-status')).includes('is handed to the browser'), false);
+
+    // The keyboard: the list of tracks and a track's sectors are one stop
+    // of the tab key each, gone through with the arrow keys, Home and End.
+    await session.choose(sample);
+    await session.click('#tracks-body button[data-track="3"]');
+    const focused = () => session.page.evaluate(() => {
+      const node = document.activeElement;
+      return { id: node.id, track: node.dataset.track, sector: node.dataset.sector };
+    });
+    await session.page.focus('#file');
+    let tabs = 0;
+    while (tabs < 400 && (await focused()).id !== 'cut-button') {
+      await session.page.keyboard.press('Tab');
+      tabs += 1;
+    }
+    check('the sample: "Cut the twenty files" within 10 presses of Tab from the file input', tabs <= 10,
+      `${tabs} presses`);
+    check('the list of tracks and the sectors are one stop of the tab key each', await session.page.evaluate(() =>
+      ['#tracks-body', '#sectors'].every((list) =>
+        document.querySelectorAll(`${list} button:not([tabindex="-1"])`).length === 1)));
+    check('the list of tracks tells its keys to a screen reader', await session.page.evaluate(() => {
+      const table = document.querySelector('#tracks-body').closest('table');
+      const keys = document.getElementById(table.getAttribute('aria-describedby') || '');
+      return !!table.getAttribute('aria-labelledby') && !!keys && keys.textContent.includes('arrow keys');
+    }));
+    await session.page.focus('#tracks-body button[tabindex="0"]');
+    const moves = [];
+    for (const key of ['Home', 'ArrowDown', 'ArrowDown', 'ArrowUp', 'End', 'Home', 'ArrowDown', 'ArrowDown']) {
+      await session.page.keyboard.press(key);
+      moves.push((await focused()).track);
+    }
+    const trackCount = await session.page.$$eval('#tracks-body tr', (rows) => rows.length);
+    same('the list of tracks by keyboard', moves.join(' '), `0 1 2 1 ${trackCount - 1} 0 1 2`);
+    await session.page.keyboard.press('Enter');
+    await session.settle();
+    await sameLog('the sample: track 2 opened by keyboard from the list of tracks', session, '#track-headers',
+      info(sample, 'sample.d88', ['--disk', '0', '--track', '2']));
+    await session.page.focus('#sectors button[tabindex="0"]');
+    const sectorMoves = [];
+    for (const key of ['End', 'Home', 'ArrowRight', 'ArrowRight', 'ArrowLeft']) {
+      await session.page.keyboard.press(key);
+      sectorMoves.push((await focused()).sector);
+    }
+    const sectorCount = await session.page.$$eval('#sectors button', (buttons) => buttons.length);
+    same('the sectors by keyboard', sectorMoves.join(' '), `${sectorCount} 1 2 3 2`);
+    await session.page.keyboard.press('Enter');
+    await session.settle();
+    await sameLog('the sample: sector 2 of track 2 by keyboard', session, '#dump',
+      info(sample, 'sample.d88', ['--disk', '0', '--track', '2', '--sector', '2', '--dump']));
 
     // An image named as one of the twenty files: d88cut leaves it alone, as
     // in the image's own folder, and the page lists only what was cut.
