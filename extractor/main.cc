@@ -3,7 +3,8 @@
 //
 // Exit status: 0 when every file was cut whole and every line written; 1 on
 // a usage error, a file that cannot be opened, one that cannot be read by
-// position (a FIFO, socket, pipe or device) or one that holds no disk; 2
+// position (a FIFO, socket, pipe or device), one that holds no disk, or
+// standard output that is the image; 2
 // when the cuts ran but at least one came up short or could not be written,
 // or the progress lines could not be written.
 
@@ -44,7 +45,9 @@ int main(int argc, char** argv) {
   os::RemoveTemporaryOnInterrupt();
   const std::vector<std::string> args = os::Arguments(argc, argv);
   if (args.size() != 2) {
-    std::fprintf(stderr, "Usage: %s [d88file]\n", args.empty() ? "d88cut" : args[0].c_str());
+    // The name it was started under, escaped as every name in a message.
+    os::Message("Usage: %s [d88file]\n",
+                os::EscapeName(args.empty() ? "d88cut" : args[0].c_str()).c_str());
     return 1;
   }
   const char* path = args[1].c_str();
@@ -56,6 +59,13 @@ int main(int argc, char** argv) {
     if (image != nullptr) std::fclose(image);
     os::Message("%s: not a regular file: it cannot be read by position\n",
                 os::EscapeName(path).c_str());
+    return 1;
+  }
+  // Progress lines into the image would change it under the cuts: refused
+  // before anything is cut or written, as d88info refuses it.
+  if (image != nullptr && os::SameFile(image, stdout)) {
+    std::fclose(image);
+    os::Message("%s: standard output is the image being read\n", os::EscapeName(path).c_str());
     return 1;
   }
   if (!g_image.Open(image, os::ReadAt)) {

@@ -7,7 +7,7 @@
 // cannot be read as an image or does not look like one, a disk, track or
 // sector asked for that is not there, standard output that is the image,
 // or a report that cannot be written; with --raw, 2 when sectors were
-// filled in.
+// filled in or the file ends inside the track asked for.
 
 #include <getopt.h>
 
@@ -67,7 +67,7 @@ const char kHelp[] =
     "\n"
     "Anomalies are shown as lines that begin with \"warning: \".\n"
     "Exit status: 0 when the image could be read, 1 otherwise; 2 with --check\n"
-    "when there was a warning, and with --raw when sectors were filled in.\n";
+    "when there was a warning, and with --raw when bytes were missing.\n";
 
 const char kVersion[] = "d88info (d88cut) " D88_VERSION
                         "\n"
@@ -245,6 +245,9 @@ int ParseCommandLine(int argc, char** argv, CommandLine* line) {
   if (line->svg && line->json) return UsageError("--svg draws a picture: not with --json");
   if (line->svg && line->raw) return UsageError("--svg draws a picture: not with --raw");
   if (line->svg && line->dumpAll) return UsageError("--svg draws a picture: not with --dump");
+  if (line->svg && !line->squeeze) {
+    return UsageError("--svg draws a picture: not with -v (--no-squeeze)");
+  }
   if (line->svg && report.track >= 0) {
     return UsageError("--svg draws whole disks: not with --track");
   }
@@ -320,7 +323,7 @@ int Raw(d88::D88Image& image, const CommandLine& line, int64_t size) {
   } else if (line.report.sector > 0) {
     status = raw->Sector(line.report.track, line.report.sector, &refusal);
   } else {
-    status = raw->Track(line.report.track, &refusal);
+    status = raw->Track(disk, line.report.track, &refusal);
   }
   if (raw->error() != 0) return WriteError(raw->error());
   if (!refusal.empty()) return Fail(line.path, refusal.c_str());

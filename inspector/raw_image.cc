@@ -56,8 +56,10 @@ const char* MoreOfKind(int kind) {
 }  // namespace
 
 int RawWriter::List(int track) {
+  more_ = false;
   if (!image_.HasTrack(track)) return 0;
   const int listed = image_.GetSectorHeaders(track, sectors_, kMaxListedSectors + 1);
+  more_ = listed > kMaxListedSectors;
   const int n = std::min(listed, kMaxListedSectors);
   // An empty track lists its first header, as --dump shows it.
   return n > 0 && sectors_[0].sectorCount == 0 ? 1 : n;
@@ -65,9 +67,10 @@ int RawWriter::List(int track) {
 
 bool RawWriter::Empty(int n) const { return n == 0 || sectors_[0].sectorCount == 0; }
 
-void RawWriter::Copy(int64_t offset, int32_t length) {
+int32_t RawWriter::Copy(int64_t offset, int32_t length) {
   const int32_t got = length > 0 ? image_.ReadFileBytes(offset, data_, length) : 0;
   out_.Write(std::string(reinterpret_cast<const char*>(data_), static_cast<size_t>(got)));
+  return got;
 }
 
 void RawWriter::WriteFill(int64_t length) {
@@ -100,15 +103,54 @@ int RawWriter::Sector(int track, int position, std::string* refusal) {
   return error() != 0 ? 1 : 0;
 }
 
-int RawWriter::Track(int track, std::string* refusal) {
+int RawWriter::Track(int disk, int track, std::string* refusal) {
   const int n = List(track);
   if (!image_.HasTrack(track)) {
     *refusal = NoTrackText(track);
     return 1;
   }
-  for (int k = 0; k < n && error() == 0; ++k) Copy(sectors_[k].dataOffset, sectors_[k].dataSize);
+  // No sector header to read: nothing of the track is there to write. The
+  // reason is the report's.
+  if (n == 0) {
+    const Warning why = {
+        image_.GetTrackOffset(track) < 0 ? Anomaly::kTrackBeforeFile : Anomaly::kNoFirstHeader,
+        disk, track};
+    *refusal = "track " + Number(track) + " cannot be read: " + WarningText(why);
+    return 1;
+  }
+  int64_t wanted = 0;
+  int64_t got = 0;
+  for (int k = 0; k < n && error() == 0; ++k) {
+    wanted += sectors_[k].dataSize;
+    got += Copy(sectors_[k].dataOffset, sectors_[k].dataSize);
+  }
   out_.Flush();
-  return error() != 0 ? 1 : 0;
+  if (error() != 0) return 1;
+  // The file ends inside the track: before the sector count of the header
+  // read last (the listing ends there otherwise), or inside the data of
+  // the last sector listed. The bytes that are there are written.
+  const SectorHeader& last = sectors_[n - 1];
+  const bool headersCut = !more_ && n < last.sectorCount;
+  if (!headersCut && got == wanted) return 0;
+  const std::string place = "disk " + Number(disk) + ", track " + Number(track);
+  std::string what;
+  if (headersCut) {
+    // The missing sectors' sizes are not in the file: each is counted at
+    // the data size of the last header there.
+    Warning cut = {Anomaly::kTrackCut, disk, track, n + 1};
+    cut.found = n;
+    cut.expected = last.sectorCount;
+    const int missing = last.sectorCount - n;
+    what = WarningText(cut) + ", " + Number(got) + " of " +
+           Number(wanted + int64_t{missing} * last.dataSize) + " bytes, the missing " +
+           (missing == 1 ? "one" : "ones") + " counted at " + Number(last.dataSize) +
+           (missing == 1 ? " bytes" : " bytes each");
+  } else {
+    what = "the file ends inside the track: " + Number(got) + " of its " + Number(wanted) +
+           " bytes are there";
+  }
+  std::fprintf(warnings_, "d88info: warning: %s: %s\n", place.c_str(), what.c_str());
+  return 2;
 }
 
 int RawWriter::Disk(const char* path, int64_t fileSize, int disk, std::string* refusal) {

@@ -30,18 +30,20 @@ class RawWriter {
       : image_(image), out_(out), warnings_(warnings) {}
 
   // Each of these returns the exit status: 0 when the bytes were written
-  // as stored, 2 when sectors or tracks were filled in, 1 when nothing was
-  // written, with the reason in |*refusal| (empty after a write error,
-  // which error() gives).
+  // as stored, 2 when sectors or tracks were filled in or the file ends
+  // inside the track written, 1 when nothing was written, with the reason
+  // in |*refusal| (empty after a write error, which error() gives).
 
   // The data of the sector at |position| (from 1) of |track| of the
   // selected disk, as the file holds them: short where the file ends inside
   // them.
   int Sector(int track, int position, std::string* refusal);
 
-  // The data of the listed sectors of |track|, one after another in stored
-  // order.
-  int Track(int track, std::string* refusal);
+  // The data of the listed sectors of |track| of the selected disk, which
+  // is disk |disk|, one after another in stored order. A track with no
+  // sector header to read is refused; one that the file ends inside gives
+  // the bytes that are there, is told on the warnings stream, and gives 2.
+  int Track(int disk, int track, std::string* refusal);
 
   // Disk |disk| as a raw sector image: tracks from index 0 to the last
   // present one (even ones only when the disk has one head), in each the
@@ -58,13 +60,14 @@ class RawWriter {
   enum Fill { kSectorMissing, kSectorShort, kTrackAbsent, kTrackEmpty, kFillKinds };
 
   // Lists the headers of |track| into sectors_ and gives their number: 0
-  // for an absent track, 1 for an empty one (its first header alone).
+  // for an absent track or one with no header to read, 1 for an empty one
+  // (its first header alone); at most kMaxListedSectors.
   int List(int track);
   // Whether a listing of |n| headers holds no sector to read.
   bool Empty(int n) const;
   // Writes the data at |offset|, |length| bytes or fewer where the file
-  // ends.
-  void Copy(int64_t offset, int32_t length);
+  // ends, and gives how many were there.
+  int32_t Copy(int64_t offset, int32_t length);
   void WriteFill(int64_t length);
   // Tells of a fill at |place|, or counts it past the first few of its
   // kind.
@@ -76,6 +79,7 @@ class RawWriter {
   d88::SectorHeader sectors_[1025];  // a listing and the one header past it
   uint8_t data_[65536];              // room for any data-size field
   int64_t told_[kFillKinds] = {};
+  bool more_ = false;  // the last listing stopped at kMaxListedSectors
 };
 
 }  // namespace inspector

@@ -121,6 +121,44 @@ TEST(D88cutTest, RejectsBadCommandLinesAndUnreadableFiles) {
   EXPECT_EQ(std::string(kShiftJisOpenFailure).size(), 30u);
 }
 
+// The usage line shows the name the program was started under, escaped as
+// every name in a message is: an ordinary name as it is.
+TEST(D88cutTest, UsageLineShowsTheProgramNameEscaped) {
+  TempDir dir;
+  struct Case {
+    std::string name;   // of a copy of the program
+    std::string shown;  // in the usage line
+  };
+  const std::vector<Case> cases = {
+      {"d88cut-copy", "d88cut-copy"},
+      {"\xE5\x88\x87\xE3\x82\x8B", "\xE5\x88\x87\xE3\x82\x8B"},  // 切る
+#ifndef _WIN32
+      // Windows names hold no control character.
+      {"d88\x1B"
+       "cut",
+       "d88\\x1B"
+       "cut"},
+      {"n\nl\x1B[31m", "n\\x0Al\\x1B[31m"},
+      {"\x82\xA0", "\\x82\\xA0"},  // Shift_JIS
+#endif
+  };
+#ifdef _WIN32
+  const std::string suffix = ".exe";
+#else
+  const std::string suffix;
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const std::string program = dir.File(c.name + suffix);
+    ASSERT_TRUE(std::filesystem::copy_file(Path(d88test::NativePath(D88CUT_PATH)), Path(program)));
+    const RunResult run = RunProgram({program, "a.d88", "b.d88"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "Usage: " + d88test::NativePath(dir.File(c.shown + suffix)) + " [d88file]\n");
+  }
+}
+
 // On a terminal that shows UTF-8 the open failure is written in UTF-8, so
 // that a person can read it; elsewhere it stays Shift_JIS.
 TEST(D88cutTest, OpenFailureOnATerminalFollowsItsLocale) {
@@ -720,6 +758,57 @@ TEST(D88cutTest, ImagesThatCannotBeReadByPositionAreRefusedAtOnce) {
   // Nothing was cut.
   EXPECT_EQ(dir.List().size(), socketMade ? 3u : 2u);
 #endif
+}
+
+// Standard output that is the image itself, by its name, appended to or
+// through a hard link, is refused before anything is cut: no output file,
+// the image as it was.
+TEST(D88cutTest, StandardOutputIntoTheImageIsRefused) {
+  TempDir cwd;
+  const std::vector<uint8_t> sample = d88test::BuildDisk(d88test::SampleDisk());
+  ASSERT_TRUE(d88test::WriteFile(cwd.File("sample.d88"), sample));
+  std::filesystem::create_hard_link(Path(cwd.File("sample.d88")), Path(cwd.File("link.d88")));
+  struct Case {
+    std::string image;
+    std::string output;  // the file standard output is
+    bool append;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"sample.d88", "sample.d88", true, "sample.d88"},
+      {"sample.d88", "sample.d88", false, "sample.d88"},  // as 1<> opens it
+      {"link.d88", "sample.d88", true, "link.d88"},
+#ifndef _WIN32
+      // Windows names hold no control character.
+      {"n\x1B[31m.d88", "n\x1B[31m.d88", true, "n\\x1B[31m.d88"},
+#endif
+  };
+#ifndef _WIN32
+  ASSERT_TRUE(d88test::WriteFile(cwd.File("n\x1B[31m.d88"), sample));
+#endif
+  const std::vector<std::string> before = cwd.List();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image + " > " + c.output);
+    d88test::RunOptions options;
+    options.stdoutPath = cwd.File(c.output);
+    options.stdoutAppend = c.append;
+    const RunResult run = RunProgram({D88CUT_PATH, c.image}, cwd.path(), options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.shown + ": standard output is the image being read\n");
+    EXPECT_EQ(ReadFile(cwd.File(c.output)), sample);
+    EXPECT_EQ(cwd.List(), before);
+  }
+  // Another file takes the progress lines as always.
+  ASSERT_TRUE(d88test::WriteFile(cwd.File("lines.txt"), {}));
+  d88test::RunOptions options;
+  options.stdoutPath = cwd.File("lines.txt");
+  options.stdoutAppend = true;
+  const RunResult run = RunProgram({D88CUT_PATH, "sample.d88"}, cwd.path(), options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  const std::vector<uint8_t> lines = ReadFile(cwd.File("lines.txt"));
+  EXPECT_EQ(std::string(lines.begin(), lines.end()), ProgressLines());
+  EXPECT_EQ(cwd.List().size(), before.size() + 21);
 }
 
 // Every name in a message is shown as d88info's report shows paths: UTF-8

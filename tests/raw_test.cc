@@ -89,6 +89,60 @@ TEST_F(RawTest, SectorAndTrackAsStored) {
   EXPECT_EQ(Run(bytes, {"--raw", "-t", "9"}).err, "d88info: disk.d88: no track 9\n");
 }
 
+// A track that the file ends inside gives the bytes that are there, says
+// how many of how many, and gives 2, as the fills of a whole disk do; a
+// track with no sector header to read is refused with the report's reason.
+TEST_F(RawTest, TrackThatTheFileCutsShort) {
+  const std::vector<uint8_t> whole = BuildDisk(PlainDisk(2, 3));
+  const std::string file = Bytes(whole);
+  // Track 1 at 1504: headers at 1504, 1776 and 2048, each followed by 256
+  // bytes of data; the file ends at 2320.
+  const size_t h1 = 1504, h2 = 1776, h3 = 2048;
+  DiskSpec before = PlainDisk(2, 3);
+  before.trackEntries[1] = -800;
+  const std::string warning = "d88info: warning: disk 0, track 1: the file ends inside the track: ";
+  const std::string refused = "d88info: disk.d88: track 1 cannot be read: ";
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const auto cut = [&](size_t size) {
+    return std::vector<uint8_t>(whole.begin(), whole.begin() + size);
+  };
+  const Case cases[] = {
+      {"whole", whole, 0,
+       file.substr(h1 + 16, 256) + file.substr(h2 + 16, 256) + file.substr(h3 + 16, 256), ""},
+      {"inside the last sector's data", cut(h3 + 16 + 20), 2,
+       file.substr(h1 + 16, 256) + file.substr(h2 + 16, 256) + file.substr(h3 + 16, 20),
+       warning + "532 of its 768 bytes are there\n"},
+      {"inside the last header", cut(h3 + 8), 2,
+       file.substr(h1 + 16, 256) + file.substr(h2 + 16, 256),
+       warning +
+           "2 of 3 sectors are there, 512 of 768 bytes, the missing one counted at 256 bytes\n"},
+      {"inside a middle sector's data", cut(h2 + 16 + 100), 2,
+       file.substr(h1 + 16, 256) + file.substr(h2 + 16, 100),
+       warning +
+           "2 of 3 sectors are there, 356 of 768 bytes, the missing one counted at 256 bytes\n"},
+      {"inside the first sector's data", cut(h1 + 16 + 100), 2, file.substr(h1 + 16, 100),
+       warning + "1 of 3 sectors are there, 100 of 768 bytes, the missing ones counted at 256 "
+                 "bytes each\n"},
+      {"inside the first header", cut(h1 + 10), 1, "",
+       refused + "the file ends before the first sector header\n"},
+      {"before the file", BuildDisk(before), 1, "",
+       refused + "the track starts before the start of the file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult run = Run(c.bytes, {"--raw", "--track", "1"});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, c.out);
+  }
+}
+
 // A disk whose one track, 163, holds |headers| headers R0 up of size code
 // 7 and no data: a few bytes that claim 164 tracks of 16 KiB sectors.
 DiskSpec HugeClaim(int headers) {

@@ -426,6 +426,9 @@ TEST_F(SvgTest, RejectsOtherFormsAndATerminal) {
       {{"--svg", "--json"}, "d88info: --svg draws a picture: not with --json" + tryHelp},
       {{"--raw", "--svg"}, "d88info: --svg draws a picture: not with --raw" + tryHelp},
       {{"--svg", "--dump"}, "d88info: --svg draws a picture: not with --dump" + tryHelp},
+      {{"-v", "--svg"}, "d88info: --svg draws a picture: not with -v (--no-squeeze)" + tryHelp},
+      {{"--svg", "--no-squeeze"},
+       "d88info: --svg draws a picture: not with -v (--no-squeeze)" + tryHelp},
       {{"--svg", "-t", "1"}, "d88info: --svg draws whole disks: not with --track" + tryHelp},
       {{"--svg", "--sector", "1"}, "d88info: --dump and --sector need --track" + tryHelp},
   };
