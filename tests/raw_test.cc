@@ -110,7 +110,9 @@ TEST_F(RawTest, TrackThatTheFileCutsShort) {
     std::string err;
   };
   const auto cut = [&](size_t size) {
-    return std::vector<uint8_t>(whole.begin(), whole.begin() + size);
+    std::vector<uint8_t> bytes = whole;
+    bytes.resize(size);
+    return bytes;
   };
   const Case cases[] = {
       {"whole", whole, 0,
