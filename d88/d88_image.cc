@@ -1,6 +1,7 @@
 #include "d88/d88_image.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -28,7 +29,7 @@ D88Image::D88Image()
       lastSector(16),
       diskOffsets(),
       diskSize(0),
-      diskOffset(0),
+      diskOffset(-1),
       trackOffsets(),
       mediaType(-1),
       diskName(),
@@ -51,17 +52,21 @@ bool D88Image::Open(const char* path) {
 }
 
 bool D88Image::Open(std::FILE* stream, PositionedRead readWith) {
-  if (file != nullptr && file != stream) {
-    std::fclose(file);
-    diskCount = 0;
-    indexAtLimit = false;
-  }
+  // The reason a failed open gave outlives the close of the file before.
+  const int reason = errno;
+  if (file != nullptr && file != stream) std::fclose(file);
   file = stream;
   readAt = readWith;
   bufferLength = 0;
   streamPosition = -1;
   afterLongSkip = false;
-  if (file == nullptr) return false;
+  diskCount = 0;
+  indexAtLimit = false;
+  ClearSelection();
+  if (file == nullptr) {
+    errno = reason;
+    return false;
+  }
   // The reader keeps its own buffer and knows where the stream stands, so
   // that a seek inside the buffer costs no system call; the stream's own
   // buffer would only copy the bytes once more.
@@ -94,16 +99,21 @@ bool D88Image::Open() {
   file = nullptr;
   diskCount = 0;
   indexAtLimit = false;
-  mediaType = -1;
+  ClearSelection();
   return true;
 }
 
-bool D88Image::SelectDisk(int32_t index) {
-  if (file == nullptr) return false;
+void D88Image::ClearSelection() {
   diskOffset = -1;
   mediaType = -1;
   diskSize = 0;
   std::memset(diskName, 0, sizeof(diskName));
+  std::memset(trackOffsets, 0, sizeof(trackOffsets));
+}
+
+bool D88Image::SelectDisk(int32_t index) {
+  if (file == nullptr) return false;
+  ClearSelection();
 
   uint8_t header[kDiskHeaderSize];
   if (!ReadDiskHeader(index, header)) return false;
@@ -216,6 +226,38 @@ int32_t D88Image::GetSectorHeaders(int32_t track, SectorHeader* dest, int32_t ca
     return ++count == capacity;
   });
   return count;
+}
+
+TrackListing D88Image::CountSectorHeaders(int32_t track) {
+  TrackListing listing = {0, ListingEnd::kTrackAbsent};
+  const WalkEnd end = WalkTrack(
+      track, false, [](const uint8_t*, int64_t) { return false; }, &listing.headers);
+  switch (end) {
+    case WalkEnd::kNoTrack:
+      listing.end = ListingEnd::kTrackAbsent;
+      break;
+    case WalkEnd::kSeekFailed:
+      listing.end = ListingEnd::kTrackBeforeFile;
+      break;
+    case WalkEnd::kNoHeader:
+      listing.end = ListingEnd::kFileEndsBeforeTrack;
+      break;
+    case WalkEnd::kFileEnds:
+      listing.end = ListingEnd::kFileEndsInsideTrack;
+      break;
+    case WalkEnd::kHeaderBound:
+      listing.end = ListingEnd::kHeaderBound;
+      break;
+    case WalkEnd::kCountReached:
+    // A listing passes over counts of 0 and this walk stops at no header:
+    // the three ends below are not met.
+    case WalkEnd::kEmpty:
+    case WalkEnd::kCountZero:
+    case WalkEnd::kStopped:
+      listing.end = ListingEnd::kCountReached;
+      break;
+  }
+  return listing;
 }
 
 template <typename Visit>

@@ -71,6 +71,26 @@ enum class SectorFault {
   kFileEndsInsideSector,  // the file ends inside the match's data
 };
 
+// Why a listing of the sector headers of a track ends where it does.
+enum class ListingEnd {
+  kTrackAbsent,          // no such track index, or its entry is 0 or above
+                         // the disk size: nothing was read
+  kTrackBeforeFile,      // the track starts before the start of the file
+  kFileEndsBeforeTrack,  // no whole sector header where the track starts
+  kCountReached,         // header k carries a sector count of k
+  kFileEndsInsideTrack,  // a later header cannot be read whole
+  kHeaderBound,          // kMaxTrackHeaders headers were listed and no
+                         // count ended the listing
+};
+
+// A listing of a track in numbers: 0 to kMaxTrackHeaders headers, and how
+// it ends. A first header with a sector count of 0 is listed, and the
+// listing goes on; reads take such a track as empty.
+struct TrackListing {
+  int32_t headers;
+  ListingEnd end;
+};
+
 struct SectorDiagnosis {
   SectorFault fault;
   int32_t header;    // kTrackEndsAtCountZero: that header's position, from 1
@@ -87,19 +107,28 @@ class D88Image {
 
   // Opens |path| for binary reading, closing a file that is already open,
   // and indexes the disks in it (at most kMaxDisks). Returns false when the
-  // file cannot be opened; a file that holds no complete disk header still
-  // opens, with a disk count of 0. The selection is left as it was, so a
-  // caller selects a disk after every Open.
+  // file cannot be opened, with errno as std::fopen left it (ENOENT for a
+  // missing file, EACCES where reading is not allowed); a file that holds no
+  // complete disk header still opens, with a disk count of 0. Every Open,
+  // whatever its result, leaves no disk selected: a caller selects a disk
+  // after every Open. A null |path| closes the reader, as Open() does.
   bool Open(const char* path);
 
   // The same for a stream opened for binary reading, which the reader then
   // owns and closes; false, with the file that was open closed, when
-  // |stream| is null. With |readWith| the reader reads through it, one call
-  // a read, instead of seeking the stream and reading from it.
+  // |stream| is null. errno is then left as it was, so that a call with
+  // what a failed open returned keeps the reason it gave. With |readWith|
+  // the reader reads through it, one call a read, instead of seeking the
+  // stream and reading from it.
   bool Open(std::FILE* stream, PositionedRead readWith = nullptr);
 
-  // Closes the file. Always returns true.
+  // Closes the file and leaves no disk selected. Always returns true.
   bool Open();
+
+  // No disk is selected from construction, and from every Open or failed
+  // SelectDisk, until a SelectDisk succeeds: the getters of the selected
+  // disk then say so (an empty name, size 0, media type -1, no track), and
+  // every read of a track gives 0, false or kTrackAbsent.
 
   int GetDiskCount() const { return diskCount; }
 
@@ -171,16 +200,17 @@ class D88Image {
   int32_t GetDiskSize() const { return diskSize; }
 
   // Track-table entry |track| of the selected disk, 0 when |track| is out of
-  // range.
+  // range or no disk is selected.
   int32_t GetTrackEntry(int32_t track) const;
 
   // True when |track| is in range and its entry is neither 0 nor above the
-  // disk size.
+  // disk size; false for every track when no disk is selected.
   bool HasTrack(int32_t track) const;
 
   // File offset of the first sector header of |track| of the selected disk:
-  // the disk's offset plus the track's entry, negative when the entry leads
-  // before the start of the file.
+  // the disk's offset plus the track's entry (0 out of range), negative when
+  // the entry leads before the start of the file; -1 for every track when
+  // no disk is selected.
   int64_t GetTrackOffset(int32_t track) const;
 
   // Reads up to |length| raw bytes at file offset |offset| into |dest| and
@@ -191,6 +221,13 @@ class D88Image {
   // headers) and returns how many were listed; 0 when the track cannot be
   // read. Ends as GetSectorIds does, and after kMaxTrackHeaders headers.
   int32_t GetSectorHeaders(int32_t track, SectorHeader* dest, int32_t capacity);
+
+  // Walks |track| as GetSectorIds and GetSectorHeaders do, storing nothing,
+  // and tells how many sector headers they list with room enough and why
+  // the listing ends there. A listing with room for C headers (4 C bytes
+  // for GetSectorIds) holds the smaller of C and |headers|: it was cut short
+  // by its room exactly when |headers| is above C.
+  TrackListing CountSectorHeaders(int32_t track);
 
  private:
   // How a walk over the sector headers of a track ended.
@@ -216,6 +253,9 @@ class D88Image {
   // number of headers read whole.
   template <typename Visit>
   WalkEnd WalkTrack(int32_t track, bool countZeroEnds, Visit visit, int32_t* visited = nullptr);
+
+  // Forgets the selected disk: the state of no disk selected.
+  void ClearSelection();
 
   // The walk of ReadSector: stops at the first header whose identity
   // matches, and gives its data size.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "d88/d88_version.h"
 #include "inspector/checked_output.h"
 #include "inspector/disk_report.h"
 #include "inspector/raw_image.h"
@@ -30,10 +31,6 @@
 #include "os/os.h"
 #ifdef D88_HAVE_JSON
 #include "inspector/json_writer.h"
-#endif
-
-#ifndef D88_VERSION
-#define D88_VERSION "unknown"
 #endif
 
 namespace {
@@ -69,7 +66,7 @@ const char kHelp[] =
     "Exit status: 0 when the image could be read, 1 otherwise; 2 with --check\n"
     "when there was a warning, and with --raw when bytes were missing.\n";
 
-const char kVersion[] = "d88info (d88cut) " D88_VERSION
+const char kVersion[] = "d88info (d88cut) " D88_VERSION_STRING
                         "\n"
                         "Copyright (C) 2026 the d88cut authors\n"
                         "License MIT: <https://opensource.org/licenses/MIT>\n"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -8,12 +9,14 @@
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "d88/d88_version.h"
 #include "tests/d88_test_image.h"
 #include "tests/run_program.h"
 
 namespace {
 
 using d88::D88Image;
+using d88::ListingEnd;
 using d88test::BuildDisk;
 using d88test::BuildImage;
 using d88test::DiskSpec;
@@ -173,6 +176,158 @@ TEST_F(ImageTest, ClosedReaderReadsNothing) {
   EXPECT_TRUE(Read(0, 0, 0, 1, 1).empty());
   uint8_t ids[16];
   EXPECT_EQ(image.GetSectorIds(0, ids, sizeof(ids)), 0);
+}
+
+// Every getter of the selected disk, and every read of a track, in each
+// state in which no disk is selected; a SelectDisk then works as it does
+// after any Open.
+TEST_F(ImageTest, NoDiskSelectedShowsInEveryGetter) {
+  DiskSpec named = PlainDisk(2, 2);
+  named.name = "NAMED";
+  named.mediaType = 0x20;
+  const std::vector<uint8_t> bytes = BuildDisk(named);
+  const std::string path = dir.File("named.d88");
+  const std::string other = dir.File("other.d88");
+  ASSERT_TRUE(d88test::WriteFile(path, bytes));
+  ASSERT_TRUE(d88test::WriteFile(other, BuildDisk(PlainDisk(1, 1))));
+  enum class Way { kConstructed, kClosed, kFailedOpen, kNullStream, kOtherFile, kFailedSelect };
+  struct Case {
+    const char* name;
+    Way way;
+    bool fileOpen;
+    bool otherFile;  // the file open is the other one
+  };
+  const Case cases[] = {
+      {"constructed", Way::kConstructed, false, false},
+      {"closed", Way::kClosed, false, false},
+      {"failed Open(path)", Way::kFailedOpen, false, false},
+      {"Open of a null stream", Way::kNullStream, false, false},
+      {"Open of another file", Way::kOtherFile, true, true},
+      {"failed SelectDisk", Way::kFailedSelect, true, false},
+  };
+  const std::string missing = dir.File("missing.d88");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    D88Image reader;
+    if (c.way != Way::kConstructed) {
+      ASSERT_TRUE(reader.Open(path.c_str()));
+      ASSERT_TRUE(reader.SelectDisk(0));
+      ASSERT_STREQ(reader.GetDiskName(), "NAMED");
+    }
+    switch (c.way) {
+      case Way::kConstructed:
+        break;
+      case Way::kClosed:
+        ASSERT_TRUE(reader.Open());
+        break;
+      case Way::kFailedOpen:
+        ASSERT_FALSE(reader.Open(missing.c_str()));
+        break;
+      case Way::kNullStream:
+        ASSERT_FALSE(reader.Open(static_cast<std::FILE*>(nullptr)));
+        break;
+      case Way::kOtherFile:
+        ASSERT_TRUE(reader.Open(other.c_str()));
+        break;
+      case Way::kFailedSelect:
+        ASSERT_FALSE(reader.SelectDisk(1));
+        break;
+    }
+
+    EXPECT_STREQ(reader.GetDiskName(), "");
+    EXPECT_EQ(reader.GetDiskSize(), 0);
+    EXPECT_EQ(reader.GetMediaType(), -1);
+    uint8_t dest[256];
+    d88::SectorHeader headers[4];
+    for (int t = -1; t <= d88::kMaxTracks; ++t) {
+      SCOPED_TRACE(t);
+      EXPECT_FALSE(reader.HasTrack(t));
+      EXPECT_EQ(reader.GetTrackEntry(t), 0);
+      EXPECT_EQ(reader.GetTrackOffset(t), -1);
+      EXPECT_EQ(reader.ReadSector(t, t / 2, t % 2, 1, 1, dest, sizeof(dest)), 0);
+      EXPECT_EQ(reader.GetSectorIds(t, dest, sizeof(dest)), 0);
+      EXPECT_EQ(reader.GetSectorHeaders(t, headers, 4), 0);
+      const d88::TrackListing listing = reader.CountSectorHeaders(t);
+      EXPECT_EQ(listing.headers, 0);
+      EXPECT_EQ(listing.end, ListingEnd::kTrackAbsent);
+      EXPECT_EQ(reader.DiagnoseSector(t, t / 2, t % 2, 1, 1, 256).fault,
+                d88::SectorFault::kTrackAbsent);
+    }
+    EXPECT_EQ(reader.ReadSectors(0, 0, 0, 1, 1, dest, sizeof(dest)), 0);
+    uint8_t header[688];
+    EXPECT_EQ(reader.ReadDiskHeader(0, header), c.fileOpen);
+    EXPECT_EQ(reader.ReadFileBytes(0, dest, 4) == 4, c.fileOpen);
+    EXPECT_EQ(reader.GetDiskOffset(0), c.fileOpen ? 0 : -1);
+    EXPECT_EQ(reader.GetDiskCount(), c.fileOpen ? 1 : 0);
+    if (!c.fileOpen) {
+      EXPECT_FALSE(reader.SelectDisk(0));
+      ASSERT_TRUE(reader.Open(path.c_str()));
+    }
+    // Selecting after the Open works as it always has.
+    ASSERT_TRUE(reader.SelectDisk(0));
+    const bool named = !c.otherFile;
+    EXPECT_STREQ(reader.GetDiskName(), named ? "NAMED" : "");
+    EXPECT_EQ(reader.GetMediaType(), named ? 0x20 : 0x10);
+    EXPECT_TRUE(reader.HasTrack(0));
+    EXPECT_EQ(reader.GetTrackOffset(0), 688);
+    EXPECT_EQ(reader.ReadSector(0, 0, 0, 1, 1, dest, sizeof(dest)), 256);
+  }
+}
+
+// A failed Open leaves its reason in errno, also past the close of the file
+// that was open before.
+TEST_F(ImageTest, FailedOpenLeavesTheReasonInErrno) {
+  const std::string plain = dir.File("plain.d88");
+  ASSERT_TRUE(d88test::WriteFile(plain, BuildDisk(PlainDisk(1, 1))));
+  const std::string missing = dir.File("missing.d88");
+  struct Case {
+    const char* name;
+    bool (*open)(D88Image*, const std::string& missing, const std::string& plain);
+    int expected;
+  };
+  const Case cases[] = {
+      {"missing file",
+       [](D88Image* r, const std::string& m, const std::string&) { return r->Open(m.c_str()); },
+       ENOENT},
+#ifndef _WIN32
+      {"a path through a regular file",
+       [](D88Image* r, const std::string&, const std::string& p) {
+         return r->Open((p + "/disk.d88").c_str());
+       },
+       ENOTDIR},
+#endif
+      {"the stream of a failed fopen",
+       [](D88Image* r, const std::string& m, const std::string&) {
+         return r->Open(std::fopen(m.c_str(), "rb"));
+       },
+       ENOENT},
+      {"a null stream keeps errno as it was",
+       [](D88Image* r, const std::string&, const std::string&) {
+         errno = EMFILE;
+         return r->Open(static_cast<std::FILE*>(nullptr));
+       },
+       EMFILE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(image.Open(plain.c_str()));
+    errno = 0;
+    EXPECT_FALSE(c.open(&image, missing, plain));
+    EXPECT_EQ(errno, c.expected);
+    EXPECT_EQ(image.GetDiskCount(), 0);
+  }
+}
+
+// The library and its header name the same version, the project's.
+TEST(VersionTest, HeaderAndLibraryAgree) {
+  EXPECT_STREQ(D88_VERSION_STRING, D88_VERSION);
+  EXPECT_STREQ(d88::GetLibraryVersion(), D88_VERSION_STRING);
+  const std::string parts = std::to_string(D88_VERSION_MAJOR) + "." +
+                            std::to_string(D88_VERSION_MINOR) + "." +
+                            std::to_string(D88_VERSION_PATCH);
+  EXPECT_EQ(parts, D88_VERSION_STRING);
+  EXPECT_EQ(D88_VERSION_NUMBER,
+            D88_VERSION_MAJOR * 10000 + D88_VERSION_MINOR * 100 + D88_VERSION_PATCH);
 }
 
 // Open file descriptors of this process.
@@ -363,6 +518,56 @@ TEST_F(ImageTest, GetSectorIdsListsStoredOrderWithinCapacity) {
   // A count of 0 never ends the listing: it runs to the end of the file.
   EXPECT_EQ(image.GetSectorIds(1, ids, sizeof(ids)), 8);
   EXPECT_EQ(image.GetSectorIds(2, ids, sizeof(ids)), 0);
+}
+
+// How many headers a listing of each kind of track gives, and why it ends;
+// listings with that much room, and with one header less, agree with it.
+TEST_F(ImageTest, CountSectorHeadersTellsWhereListingsEnd) {
+  DiskSpec disk;
+  TrackSpec shortCount = PlainTrack(1, 0, 1, 1, 3);
+  for (auto& sector : shortCount.sectors) sector.sectorCount = 2;
+  TrackSpec zeroCount = PlainTrack(2, 1, 0, 1, 2);  // last in the file
+  for (auto& sector : zeroCount.sectors) sector.sectorCount = 0;
+  disk.tracks = {PlainTrack(0, 0, 0, 1, 3), shortCount, zeroCount};
+  const int64_t size = 688 + 8 * 272;
+  disk.trackEntries[3] = size;      // at the end of the file
+  disk.trackEntries[4] = size + 1;  // above the size
+  disk.trackEntries[5] = -1;        // before the file
+  ASSERT_TRUE(OpenBytes(BuildDisk(disk)));
+  ASSERT_TRUE(image.SelectDisk(0));
+  ASSERT_EQ(image.GetDiskSize(), size);
+
+  struct Case {
+    const char* name;
+    int track;
+    int headers;
+    ListingEnd end;
+  };
+  const Case cases[] = {
+      {"count reached", 0, 3, ListingEnd::kCountReached},
+      {"count 2 of 3 stored", 1, 2, ListingEnd::kCountReached},
+      {"count 0 lists to the end of the file", 2, 2, ListingEnd::kFileEndsInsideTrack},
+      {"entry at the end of the file", 3, 0, ListingEnd::kFileEndsBeforeTrack},
+      {"entry above the size", 4, 0, ListingEnd::kTrackAbsent},
+      {"entry before the file", 5, 0, ListingEnd::kTrackBeforeFile},
+      {"entry 0", 6, 0, ListingEnd::kTrackAbsent},
+      {"track -1", -1, 0, ListingEnd::kTrackAbsent},
+      {"track 164", 164, 0, ListingEnd::kTrackAbsent},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const d88::TrackListing listing = image.CountSectorHeaders(c.track);
+    EXPECT_EQ(listing.headers, c.headers);
+    EXPECT_EQ(listing.end, c.end);
+    std::vector<d88::SectorHeader> headers(c.headers + 1);
+    std::vector<uint8_t> ids(4 * (c.headers + 1));
+    for (int room : {c.headers + 1, c.headers, c.headers - 1}) {
+      if (room <= 0) continue;
+      const int listed = room < c.headers ? room : c.headers;
+      EXPECT_EQ(image.GetSectorHeaders(c.track, headers.data(), room), listed) << room;
+      EXPECT_EQ(image.GetSectorIds(c.track, ids.data(), 4 * room), 4 * listed) << room;
+    }
+  }
 }
 
 // Every length of one image, cut short: each sector gives exactly the bytes

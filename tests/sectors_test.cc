@@ -168,6 +168,30 @@ TEST_F(SectorsTest, WalksVisitAtMost65535Headers) {
   EXPECT_EQ(image.DiagnoseSector(0, 0, 0, 0, 1, 1).fault, d88::SectorFault::kSectorNotOnTrack);
   std::vector<d88::SectorHeader> headers(70000);
   EXPECT_EQ(image.GetSectorHeaders(0, headers.data(), 70000), 65535);
+  const d88::TrackListing listing = image.CountSectorHeaders(0);
+  EXPECT_EQ(listing.headers, 65535);
+  EXPECT_EQ(listing.end, d88::ListingEnd::kHeaderBound);
+}
+
+// 65,535 headers of which the last carries that count: the listing ends
+// there at its count, which a listing stopped at the bound does not.
+TEST_F(SectorsTest, ACountOf65535EndsAtTheBound) {
+  d88test::TrackSpec track;
+  for (int k = 1; k <= 65536; ++k) {
+    d88test::SectorSpec sector;
+    sector.r = k % 256;
+    sector.c = k / 256;
+    sector.sectorCount = k == 65535 ? 65535 : 1;
+    if (k == 1) sector.sectorCount = 2;
+    sector.defaultData = false;
+    track.sectors.push_back(sector);
+  }
+  d88test::DiskSpec disk;
+  disk.tracks.push_back(track);
+  Open(disk);
+  const d88::TrackListing listing = image.CountSectorHeaders(0);
+  EXPECT_EQ(listing.headers, 65535);
+  EXPECT_EQ(listing.end, d88::ListingEnd::kCountReached);
 }
 
 TEST_F(SectorsTest, OutOfRangeSizeCodesReadNothing) {

@@ -6,11 +6,19 @@
 //
 //   consumer IMAGE
 #include <cstdio>
+#include <cstring>
 
 #include "d88/d88_image.h"
+#include "d88/d88_version.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
+  // The installed header and the installed library come from one build.
+  if (std::strcmp(d88::GetLibraryVersion(), D88_VERSION_STRING) != 0) {
+    std::fprintf(stderr, "consumer: library %s under header %s\n", d88::GetLibraryVersion(),
+                 D88_VERSION_STRING);
+    return 1;
+  }
   d88::D88Image image;
   if (!image.Open(argv[1]) || !image.SelectDisk(0)) {
     std::fprintf(stderr, "consumer: %s: no disk to read\n", argv[1]);
@@ -22,6 +30,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "consumer: track 0 does not give C0 H0 R1 N1 whole\n");
     return 1;
   }
-  std::printf("%s: disk \"%s\", %d bytes of C0 H0 R1 N1\n", argv[1], image.GetDiskName(), got);
+  std::printf("%s: disk \"%s\", %d bytes of C0 H0 R1 N1, reader %s\n", argv[1], image.GetDiskName(),
+              got, D88_VERSION_STRING);
   return 0;
 }
