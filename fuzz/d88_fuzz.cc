@@ -135,14 +135,17 @@ uint8_t Pick(const uint8_t* data, size_t size, size_t index) {
   return index < size ? data[index] : 0;
 }
 
-// Lists |track| with several capacities, reads the first and the last few
-// sectors listed, and a run from the first one.
+// Lists |track| with several capacities, each of which holds as many
+// headers as the count of the track allows, reads the first and the last
+// few sectors listed, and a run from the first one.
 void ReadTrack(d88::D88Image& image, int track, int32_t limit, int32_t length) {
+  const int32_t headers = image.CountSectorHeaders(track).headers;
   for (int capacity : {0, 3, 10}) {
     const int32_t listed = image.GetSectorIds(track, g_ids, capacity);
-    if (listed < 0 || listed > capacity || listed % 4 != 0) std::abort();
+    if (listed != 4 * std::min(capacity / 4, headers)) std::abort();
   }
   const int32_t listed = image.GetSectorIds(track, g_ids, sizeof(g_ids));
+  if (listed != 4 * std::min<int32_t>(sizeof(g_ids) / 4, headers)) std::abort();
   // The first and the last four sectors listed: walks that find an early
   // match, and walks that go to the end of the track.
   constexpr int32_t kEnds = 4 * 4;
