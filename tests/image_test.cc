@@ -259,6 +259,7 @@ TEST_F(ImageTest, NoDiskSelectedShowsInEveryGetter) {
     EXPECT_EQ(reader.ReadFileBytes(0, dest, 4) == 4, c.fileOpen);
     EXPECT_EQ(reader.GetDiskOffset(0), c.fileOpen ? 0 : -1);
     EXPECT_EQ(reader.GetDiskCount(), c.fileOpen ? 1 : 0);
+    EXPECT_FALSE(reader.IndexStoppedAtOffsetLimit());
     if (!c.fileOpen) {
       EXPECT_FALSE(reader.SelectDisk(0));
       ASSERT_TRUE(reader.Open(path.c_str()));
@@ -272,6 +273,59 @@ TEST_F(ImageTest, NoDiskSelectedShowsInEveryGetter) {
     EXPECT_EQ(reader.GetTrackOffset(0), 688);
     EXPECT_EQ(reader.ReadSector(0, 0, 0, 1, 1, dest, sizeof(dest)), 256);
   }
+}
+
+// The views for inspecting an image: what each gives in range and out of
+// it; none of them changes the selection or what a read then finds.
+TEST_F(ImageTest, InspectionViewsLeaveTheSelection) {
+  DiskSpec first = PlainDisk(1, 1);
+  first.name = "FIRST";
+  DiskSpec second = PlainDisk(2, 1);
+  second.name = "SECOND";
+  second.mediaType = 0x20;
+  const std::vector<uint8_t> bytes = BuildImage({first, second});
+  const int32_t secondOffset = static_cast<int32_t>(BuildDisk(first).size());
+  const int64_t size = static_cast<int64_t>(bytes.size());
+  ASSERT_TRUE(OpenBytes(bytes));
+  ASSERT_TRUE(image.SelectDisk(1));
+
+  struct DiskCase {
+    int index;
+    int32_t offset;  // -1: out of range
+  };
+  for (const DiskCase& c : {DiskCase{-1, -1}, {0, 0}, {1, secondOffset}, {2, -1}, {64, -1}}) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(image.GetDiskOffset(c.index), c.offset);
+    uint8_t header[688];
+    ASSERT_EQ(image.ReadDiskHeader(c.index, header), c.offset >= 0);
+    if (c.offset >= 0) {
+      EXPECT_EQ(std::memcmp(header, bytes.data() + c.offset, 688), 0);
+    }
+  }
+  struct ByteCase {
+    int64_t offset;
+    int32_t length;
+    int32_t expected;
+  };
+  const ByteCase byteCases[] = {
+      {0, 16, 16}, {size - 4, 16, 4}, {size, 16, 0}, {size + 100, 16, 0},
+      {-1, 16, 0}, {0, 0, 0},         {0, -3, 0},    {secondOffset + 688, 272, 272},
+  };
+  for (const ByteCase& c : byteCases) {
+    SCOPED_TRACE(c.offset);
+    std::vector<uint8_t> dest(300, 0xAA);
+    const int32_t got = image.ReadFileBytes(c.offset, dest.data(), c.length);
+    ASSERT_EQ(got, c.expected);
+    if (got > 0) {
+      EXPECT_EQ(std::memcmp(dest.data(), bytes.data() + c.offset, got), 0);
+    }
+    EXPECT_EQ(dest[got], 0xAA);
+  }
+
+  EXPECT_STREQ(image.GetDiskName(), "SECOND");
+  EXPECT_EQ(image.GetMediaType(), 0x20);
+  EXPECT_EQ(image.GetTrackOffset(1), secondOffset + 688 + 272);
+  EXPECT_EQ(Read(1, 0, 1, 1, 1), SectorData(0, 1, 1, 1, 256));
 }
 
 // A failed Open leaves its reason in errno, also past the close of the file
