@@ -41,23 +41,6 @@ using d88test::TempDir;
 
 std::filesystem::path Path(const std::string& utf8) { return std::filesystem::u8path(utf8); }
 
-#ifdef _WIN32
-// The system's words for a Windows error, as d88cut gives them.
-std::string SystemWords(DWORD error) {
-  wchar_t* words = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&words), 0, nullptr);
-  std::string text = std::filesystem::path(std::wstring(words, length)).u8string();
-  LocalFree(words);
-  while (!text.empty() &&
-         (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
-    text.pop_back();
-  }
-  return text;
-}
-#endif
-
 const char kShiftJisOpenFailure[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93"
     "\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E\x0A";
@@ -401,7 +384,7 @@ TEST(D88cutTest, ReplacesEachFileWholeOrLeavesItAlone) {
                             OPEN_EXISTING, 0, nullptr);
          ASSERT_NE(held, INVALID_HANDLE_VALUE);
        },
-       -1, 2, "BIOS: cannot write file: " + SystemWords(ERROR_ACCESS_DENIED) + "\n",
+       -1, 2, "BIOS: cannot write file: " + d88test::SystemWords(ERROR_ACCESS_DENIED) + "\n",
        [&](const TempDir& cwd, const TempDir&) {
          CloseHandle(held);
          EXPECT_EQ(ReadFile(cwd.File("BIOS")), old);
@@ -629,7 +612,7 @@ TEST(D88cutTest, OutputsTheUserMayNotWriteAreLeftAlone) {
   };
   std::vector<Runner> runners = {{"as a user who may not write them", false}};
 #ifdef _WIN32
-  const std::string denied = SystemWords(ERROR_ACCESS_DENIED);
+  const std::string denied = d88test::SystemWords(ERROR_ACCESS_DENIED);
 #else
   const std::string denied = "Permission denied";
   int user = -1;

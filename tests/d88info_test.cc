@@ -36,24 +36,6 @@ RunResult RunD88info(const std::vector<std::string>& args, const TempDir& cwd) {
   return d88test::RunProgram(argv, cwd.path());
 }
 
-#ifdef _WIN32
-// The system's words for a Windows error, as d88info gives them for an
-// image that cannot be opened.
-std::string SystemWords(DWORD error) {
-  wchar_t* words = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&words), 0, nullptr);
-  std::string text = std::filesystem::path(std::wstring(words, length)).u8string();
-  LocalFree(words);
-  while (!text.empty() &&
-         (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
-    text.pop_back();
-  }
-  return text;
-}
-#endif
-
 DiskSpec TwoByTwo(const char* name) {
   DiskSpec disk = PlainDisk(2, 2);  // 688 + 4 * 272 = 1776 bytes
   disk.name = name;
@@ -545,7 +527,7 @@ TEST_F(D88infoTest, RejectsBadCommandLinesAndUnreadableFiles) {
   const std::string tryHelp = "\nTry 'd88info --help' for more information.\n";
 #ifdef _WIN32
   // In Windows' own words, as a failed write of d88cut is told.
-  const std::string noFile = SystemWords(ERROR_FILE_NOT_FOUND);
+  const std::string noFile = d88test::SystemWords(ERROR_FILE_NOT_FOUND);
 #else
   const std::string noFile = "No such file or directory";
 #endif
@@ -649,7 +631,7 @@ TEST_F(D88infoTest, TellsAnImageThatCannotBeOpenedInWindowsWords) {
   CloseHandle(held);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "d88info: held.d88: " + SystemWords(ERROR_SHARING_VIOLATION) + "\n");
+  EXPECT_EQ(run.err, "d88info: held.d88: " + d88test::SystemWords(ERROR_SHARING_VIOLATION) + "\n");
 #endif
 }
 

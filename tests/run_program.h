@@ -62,6 +62,12 @@ RunResult RunInTerminal(const std::vector<std::string>& argv, const std::string&
 // ("/work/...") is one on drive Z:; elsewhere |path| as it is.
 std::string NativePath(const std::string& path);
 
+#ifdef _WIN32
+// The system's words for Windows error |error|, without the final period
+// and line end: the words both programs give for it.
+std::string SystemWords(unsigned long error);
+#endif
+
 // The number of times |part| occurs in |text|, overlaps included.
 size_t CountOf(const std::string& text, const std::string& part);
 

@@ -191,4 +191,18 @@ std::vector<std::string> TempDir::List() const {
   return names;
 }
 
+std::string SystemWords(unsigned long error) {
+  wchar_t* words = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&words), 0, nullptr);
+  std::string text = std::filesystem::path(std::wstring(words, length)).u8string();
+  LocalFree(words);
+  while (!text.empty() &&
+         (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
+    text.pop_back();
+  }
+  return text;
+}
+
 }  // namespace d88test
