@@ -249,7 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::unique_ptr<inspector::RawWriter> raw(
         new inspector::RawWriter(image, nowhere, nowhere));
     std::string refusal;
-    raw->Track(options.track, &refusal);
+    raw->Track(options.disk, options.track, &refusal);
     raw->Sector(options.track, Pick(data, size, 14) % 20 + 1, &refusal);
     if (raw->error() != 0) std::abort();
     // The disk as a raw image, into a sink that fails after a few MB, or
