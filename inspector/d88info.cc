@@ -38,9 +38,11 @@ namespace {
 using inspector::ReportOptions;
 
 const char kUsage[] =
-    "usage: d88info [--disk N] [--track T [--dump] [--sector K]] [--json] [--check] IMAGE\n"
-    "       d88info [--disk N] [--track T [--sector K]] --raw IMAGE > FILE\n"
-    "       d88info [--disk N] [--check] --svg IMAGE > FILE.svg\n";
+    "usage: d88info [--disk N] [--track T [--dump] [--sector K] [--no-squeeze]]\n"
+    "               [--json] [--check] [--] IMAGE\n"
+    "       d88info [--disk N] [--track T [--sector K]] --raw [--] IMAGE > FILE\n"
+    "       d88info [--disk N] [--check] --svg [--] IMAGE > FILE.svg\n"
+    "       d88info --help | --version\n";
 
 const char kHelp[] =
     "Shows what a D88 floppy-disk image file holds.\n"

@@ -1,7 +1,8 @@
 // d88info's report as one JSON document, written as the scan goes: each
 // sector's object as soon as its data are known, each track's when the
 // track is done, so that memory does not grow with the image. The schema
-// is in README.md; "format_version" names it.
+// is docs/json.md, and docs/d88info.schema.json as a JSON Schema;
+// "format_version" names it.
 
 #ifndef INSPECTOR_JSON_WRITER_H_
 #define INSPECTOR_JSON_WRITER_H_

@@ -144,6 +144,36 @@ TEST(D88cutTest, UsageLineShowsTheProgramNameEscaped) {
 
 // On a terminal that shows UTF-8 the open failure is written in UTF-8, so
 // that a person can read it; elsewhere it stays Shift_JIS.
+// The table of the twenty files in man d88cut, row by row, is the cut list
+// that the tests check the files against: the manual cannot drift from
+// the cuts.
+TEST(D88cutTest, ManPageTableIsTheCutList) {
+  const std::vector<uint8_t> bytes = ReadFile(D88CUT_MAN);
+  const std::string page(bytes.begin(), bytes.end());
+  const size_t start = page.find("\n.TS\n");
+  const size_t end = page.find("\n.TE\n", start);
+  ASSERT_NE(start, std::string::npos) << D88CUT_MAN;
+  ASSERT_NE(end, std::string::npos);
+  // Rows after the header line and its rule "_": NAME;TRACK;C;H;R;N;SKIP;LENGTH.
+  const std::string table = page.substr(start + 1, end - start);  // each line with its "\n"
+  std::vector<std::string> rows;
+  const size_t rule = table.find("\n_\n");
+  ASSERT_NE(rule, std::string::npos);
+  for (size_t at = rule + 3; at < table.size();) {
+    const size_t eol = table.find('\n', at);
+    rows.push_back(table.substr(at, eol - at));
+    at = eol + 1;
+  }
+  std::vector<std::string> expected;
+  for (const ExpectedCut& cut : kCuts) {
+    expected.push_back(std::string(cut.name) + ";" + std::to_string(2 * cut.c + cut.h) + ";" +
+                       std::to_string(cut.c) + ";" + std::to_string(cut.h) + ";" +
+                       std::to_string(cut.r) + ";1;" + std::to_string(cut.skip) + ";" +
+                       std::to_string(cut.length));
+  }
+  EXPECT_EQ(rows, expected);
+}
+
 TEST(D88cutTest, OpenFailureOnATerminalFollowsItsLocale) {
   TempDir dir;
   const std::string missing = dir.File("missing.d88");

@@ -523,7 +523,8 @@ TEST_F(D88infoTest, RejectsBadCommandLinesAndUnreadableFiles) {
   ASSERT_TRUE(d88test::WriteFile(dir.File("n\nl\x1B[31m.d88"), BuildDisk(TwoByTwo("TWO"))));
 #endif
   const std::string usage =
-      "usage: d88info [--disk N] [--track T [--dump] [--sector K]] [--json] [--check] IMAGE\n";
+      "usage: d88info [--disk N] [--track T [--dump] [--sector K] [--no-squeeze]]\n"
+      "               [--json] [--check] [--] IMAGE\n";
   const std::string tryHelp = "\nTry 'd88info --help' for more information.\n";
 #ifdef _WIN32
   // In Windows' own words, as a failed write of d88cut is told.
@@ -633,6 +634,33 @@ TEST_F(D88infoTest, TellsAnImageThatCannotBeOpenedInWindowsWords) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "d88info: held.d88: " + d88test::SystemWords(ERROR_SHARING_VIOLATION) + "\n");
 #endif
+}
+
+// The usage lines at the top of --help name every option that the list
+// below them gives.
+TEST_F(D88infoTest, UsageLinesShowEveryOption) {
+  const RunResult help = RunD88info({"--help"}, dir);
+  ASSERT_EQ(help.status, 0);
+  const size_t usageEnd = help.out.find("\n\n");
+  ASSERT_NE(usageEnd, std::string::npos);
+  const std::string usage = help.out.substr(0, usageEnd + 1);
+  int options = 0;
+  size_t at = usageEnd;
+  while ((at = help.out.find('\n', at)) != std::string::npos) {
+    ++at;
+    const size_t first = help.out.find_first_not_of(' ', at);
+    if (first == std::string::npos || help.out[first] != '-') continue;  // not an option line
+    const size_t name = help.out.find("--", first);
+    const size_t end = help.out.find_first_of(" \n", name);
+    const std::string option = help.out.substr(name, end - name);
+    ++options;
+    bool shown = false;
+    for (size_t u = usage.find(option); u != std::string::npos; u = usage.find(option, u + 1)) {
+      shown = shown || std::string(" ]|\n").find(usage[u + option.size()]) != std::string::npos;
+    }
+    EXPECT_TRUE(shown) << option << " is not in the usage lines:\n" << usage;
+  }
+  EXPECT_GE(options, 10);
 }
 
 // The option forms of the GNU tools: long with a space or "=", short,

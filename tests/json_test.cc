@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +24,19 @@ using d88test::TempDir;
 
 using nlohmann::json;
 
+// Keeps a document that a test got, as NAME-K.json in the folder named by
+// D88_JSON_DOCUMENTS when that is set: the schema test (validate_json.py)
+// checks every one of them against docs/d88info.schema.json.
+void KeepDocument(const std::string& text) {
+  static int kept = 0;
+  const char* folder = std::getenv("D88_JSON_DOCUMENTS");
+  if (folder == nullptr || *folder == '\0') return;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name = std::string(folder) + "/" + test->test_suite_name() + "." +
+                           test->name() + "-" + std::to_string(++kept) + ".json";
+  EXPECT_TRUE(d88test::WriteFile(name, std::vector<uint8_t>(text.begin(), text.end()))) << name;
+}
+
 class JsonTest : public ::testing::Test {
  protected:
   json Report(const std::vector<uint8_t>& bytes, std::vector<std::string> args, int status = 0,
@@ -35,6 +49,7 @@ class JsonTest : public ::testing::Test {
     EXPECT_EQ(run.status, status);
     EXPECT_EQ(run.err, err);
     text = run.out;
+    KeepDocument(run.out);
     return json::parse(run.out, nullptr, false);
   }
 
@@ -142,6 +157,7 @@ TEST_F(JsonTest, PathThatIsNotUtf8) {
   const RunResult run = d88test::RunProgram({D88INFO_PATH, "--json", "\x82\xA0.d88"}, dir.path());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
+  KeepDocument(run.out);
   const json report = json::parse(run.out, nullptr, false);
   ASSERT_FALSE(report.is_discarded()) << run.out.substr(0, 300);
   EXPECT_EQ(report["file"]["path"], "\\x82\\xA0.d88");
@@ -314,8 +330,8 @@ TEST_F(JsonTest, DumpOfALargeTrackStaysSmall) {
   }
 }
 
-// The schema in README.md: its example document, its tables of members
-// and its kinds, read from the file, so that the README and the output
+// The schema in docs/json.md: its example document, its tables of members
+// and its kinds, read from the file, so that the text and the output
 // cannot drift apart.
 class JsonContractTest : public JsonTest {
  protected:
@@ -326,33 +342,31 @@ class JsonContractTest : public JsonTest {
   };
 
   void SetUp() override {
-    const std::vector<uint8_t> bytes = d88test::ReadFile(D88_README);
-    readme.assign(bytes.begin(), bytes.end());
-    ASSERT_FALSE(readme.empty()) << D88_README;
-    const size_t section = readme.find("## The JSON report");
-    ASSERT_NE(section, std::string::npos);
-    readme = readme.substr(section);
-    const size_t start = readme.find("```json\n");
-    const size_t end = readme.find("```\n", start + 8);
+    const std::vector<uint8_t> bytes = d88test::ReadFile(D88_JSON_DOC);
+    page.assign(bytes.begin(), bytes.end());
+    ASSERT_FALSE(page.empty()) << D88_JSON_DOC;
+    const size_t start = page.find("```json\n");
+    ASSERT_NE(start, std::string::npos);
+    const size_t end = page.find("```\n", start + 8);
     ASSERT_NE(end, std::string::npos);
-    example = readme.substr(start + 8, end - start - 8);
+    example = page.substr(start + 8, end - start - 8);
     // Rows "| `member` | type | what it holds |" of the first three tables:
     // the members, a warning's members and the kinds.
     std::vector<std::vector<std::pair<std::string, std::string>>> tables(1);
     size_t at = end;
-    while ((at = readme.find('\n', at)) != std::string::npos && tables.size() <= 3) {
+    while ((at = page.find('\n', at)) != std::string::npos && tables.size() <= 3) {
       ++at;
-      if (readme.compare(at, 2, "| ") != 0) {
+      if (page.compare(at, 2, "| ") != 0) {
         if (!tables.back().empty()) tables.emplace_back();
         continue;
       }
-      const size_t open = readme.find('`', at);
-      const size_t close = readme.find('`', open + 1);
-      const size_t cell = readme.find("| ", close);
-      const size_t cellEnd = readme.find(" |", cell + 2);
-      if (open == std::string::npos || open > readme.find('\n', at)) continue;  // heading
+      const size_t open = page.find('`', at);
+      const size_t close = page.find('`', open + 1);
+      const size_t cell = page.find("| ", close);
+      const size_t cellEnd = page.find(" |", cell + 2);
+      if (open == std::string::npos || open > page.find('\n', at)) continue;  // heading
       tables.back().push_back(
-          {readme.substr(open + 1, close - open - 1), readme.substr(cell + 2, cellEnd - cell - 2)});
+          {page.substr(open + 1, close - open - 1), page.substr(cell + 2, cellEnd - cell - 2)});
     }
     ASSERT_GE(tables.size(), 3u);
     for (const auto& [path, type] : tables[0]) members[path] = Parse(type);
@@ -400,7 +414,7 @@ class JsonContractTest : public JsonTest {
     for (const auto& [key, member] : value.items()) {
       const auto documented = members.find(prefix + key);
       if (documented == members.end()) {
-        ADD_FAILURE() << "not in README.md: " << prefix + key;
+        ADD_FAILURE() << "not in docs/json.md: " << prefix + key;
         continue;
       }
       EXPECT_TRUE(HasType(member, documented->second)) << prefix + key << ": " << member.dump();
@@ -419,13 +433,13 @@ class JsonContractTest : public JsonTest {
     }
   }
 
-  std::string readme;
+  std::string page;
   std::string example;
   std::map<std::string, Member> members;
   std::vector<std::string> kinds;
 };
 
-// The disk of the README's example: two tracks of two sectors, the last
+// The disk of the example in docs/json.md: two tracks of two sectors, the last
 // read with a data CRC error.
 std::vector<uint8_t> ExampleDisk() {
   d88test::DiskSpec disk = d88test::PlainDisk(2, 2);
@@ -438,9 +452,12 @@ TEST_F(JsonContractTest, ExampleIsWhatTheExampleDiskGives) {
   ASSERT_TRUE(d88test::WriteFile(dir.File("example.d88"), ExampleDisk()));
   const RunResult run = d88test::RunProgram({D88INFO_PATH, "--json", "example.d88"}, dir.path());
   EXPECT_EQ(run.status, 0);
+  KeepDocument(run.out);
   EXPECT_EQ(json::parse(run.out), json::parse(example));
 }
 
+// The kinds of docs/json.md and of the JSON Schema beside it are the
+// scan's, in its order.
 TEST_F(JsonContractTest, KindsAreTheScansKinds) {
   std::vector<std::string> named;
   named.reserve(inspector::kAnomalyKinds);
@@ -448,6 +465,10 @@ TEST_F(JsonContractTest, KindsAreTheScansKinds) {
     named.push_back(inspector::KindName(static_cast<inspector::Anomaly>(k)));
   }
   EXPECT_EQ(named, kinds);
+  const std::vector<uint8_t> bytes = d88test::ReadFile(D88_JSON_SCHEMA);
+  const json schema = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  ASSERT_FALSE(schema.is_discarded()) << D88_JSON_SCHEMA;
+  EXPECT_EQ(schema["$defs"]["kind"]["enum"], json(named));
 }
 
 TEST_F(JsonContractTest, DocumentsHaveTheDocumentedMembers) {
