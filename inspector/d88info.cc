@@ -240,25 +240,26 @@ int ParseCommandLine(int argc, char** argv, CommandLine* line) {
                       " is one too many");
   }
   line->path = argv[optind];
-  // The picture is of whole disks, in a form of its own.
-  if (line->svg && line->json) return UsageError("--svg draws a picture: not with --json");
-  if (line->svg && line->raw) return UsageError("--svg draws a picture: not with --raw");
-  if (line->svg && line->dumpAll) return UsageError("--svg draws a picture: not with --dump");
-  if (line->svg && !line->squeeze) {
-    return UsageError("--svg draws a picture: not with -v (--no-squeeze)");
+  // Options that do not go together, the first of them told. The picture
+  // is of whole disks, in a form of its own; --raw writes bytes.
+  const struct {
+    bool given;
+    const char* message;
+  } conflicts[] = {
+      {line->svg && line->json, "--svg draws a picture: not with --json"},
+      {line->svg && line->raw, "--svg draws a picture: not with --raw"},
+      {line->svg && line->dumpAll, "--svg draws a picture: not with --dump"},
+      {line->svg && !line->squeeze, "--svg draws a picture: not with -v (--no-squeeze)"},
+      {line->svg && report.track >= 0, "--svg draws whole disks: not with --track"},
+      {report.dump && report.track < 0, "--dump and --sector need --track"},
+      {line->raw && line->json, "--raw writes bytes, not a report: not with --json"},
+      {line->raw && line->dumpAll, "--raw writes bytes, not a report: not with --dump"},
+      {line->raw && line->check, "--raw writes bytes, not a report: not with --check"},
+      {line->raw && !line->squeeze, "--raw writes bytes, not a report: not with -v (--no-squeeze)"},
+  };
+  for (const auto& conflict : conflicts) {
+    if (conflict.given) return UsageError(conflict.message);
   }
-  if (line->svg && report.track >= 0) {
-    return UsageError("--svg draws whole disks: not with --track");
-  }
-  if (report.dump && report.track < 0) return UsageError("--dump and --sector need --track");
-  if (line->raw && line->json)
-    return UsageError("--raw writes bytes, not a report: not with --json");
-  if (line->raw && line->dumpAll)
-    return UsageError("--raw writes bytes, not a report: not with --dump");
-  if (line->raw && line->check)
-    return UsageError("--raw writes bytes, not a report: not with --check");
-  if (line->raw && !line->squeeze)
-    return UsageError("--raw writes bytes, not a report: not with -v (--no-squeeze)");
   if (report.track >= 0 && report.disk < 0) report.disk = 0;
   return -1;
 }

@@ -42,6 +42,17 @@ DiskSpec TwoByTwo(const char* name) {
   return disk;
 }
 
+// Disk 0, whose track 1 starts inside track 0, then a disk whose two
+// tracks start where disk 0's do.
+std::vector<uint8_t> RepeatsOverlappingTracks() {
+  DiskSpec repeat;
+  repeat.sizeField = 688;
+  repeat.trackEntries = {{0, 688 - 1776}, {1, 688 + 272 - 1776}};
+  DiskSpec first = PlainDisk(2, 2);
+  first.trackEntries = {{1, 688 + 272}};
+  return BuildImage({first, repeat});
+}
+
 class D88infoTest : public ::testing::Test {
  protected:
   RunResult Run(const std::vector<uint8_t>& bytes, std::vector<std::string> args) {
@@ -432,14 +443,7 @@ TEST_F(D88infoTest, ShowsRealShapesAsReadsSeeThem) {
         "warning: disk 0, track 3: ... and 1 more like it on this track"},
        {"overlaps track 1"}},
       {"a disk that repeats overlapping tracks",
-       [] {
-         DiskSpec repeat;
-         repeat.sizeField = 688;
-         repeat.trackEntries = {{0, 688 - 1776}, {1, 688 + 272 - 1776}};
-         DiskSpec first = PlainDisk(2, 2);
-         first.trackEntries = {{1, 688 + 272}};
-         return BuildImage({first, repeat});
-       },
+       RepeatsOverlappingTracks,
        {"--check"},
        2,
        {"warning: disk 0, track 1: the track (0x000003c0-0x000005e0) overlaps track 0 "
@@ -447,14 +451,7 @@ TEST_F(D88infoTest, ShowsRealShapesAsReadsSeeThem) {
         "warning: disk 1, track 1: table entry 4294966480 is 2^31 or more: reads take it as -816"},
        {"disk 1, track 1: the track"}},
       {"a disk that repeats overlapping tracks, shown alone",
-       [] {
-         DiskSpec repeat;
-         repeat.sizeField = 688;
-         repeat.trackEntries = {{0, 688 - 1776}, {1, 688 + 272 - 1776}};
-         DiskSpec first = PlainDisk(2, 2);
-         first.trackEntries = {{1, 688 + 272}};
-         return BuildImage({first, repeat});
-       },
+       RepeatsOverlappingTracks,
        {"--disk", "1"},
        0,
        {"warning: disk 1, track 1: the track (0x000003c0-0x000005e0) overlaps track 0 "
