@@ -179,6 +179,11 @@ const SectorCheck kSectorChecks[] = {
      }},
 };
 
+// Of each kind of warning on a track, how many are told one by one.
+int PerKind(const TrackFacts& facts) {
+  return facts.sameAs >= 0 || facts.earlierRuns > 0 ? kWarningsPerKindElsewhere : kWarningsPerKind;
+}
+
 class Scanner {
  public:
   Scanner(D88Image& image, int64_t fileSize, const ReportOptions& options, ReportWriter* writer)
@@ -205,15 +210,16 @@ class Scanner {
     ++warnings_;
     writer_->Warn(w);
   }
-  // Tells the first perKind_ of |w|'s kind on a track one by one and
-  // counts the rest in |*seen|.
-  void WarnCapped(const Warning& w, int* seen) {
+  // Tells the first PerKind(facts) of |w|'s kind on the track of |facts|
+  // one by one and counts the rest in |*seen|.
+  void WarnCapped(const TrackFacts& facts, const Warning& w, int* seen) {
     ++warnings_;
-    if (++*seen <= perKind_) writer_->Warn(w);
+    if (++*seen <= PerKind(facts)) writer_->Warn(w);
   }
   // After a track's warnings of one kind: the line that counts the rest.
-  void EndCapped(Anomaly kind, int disk, int track, int seen) {
-    if (seen > perKind_) writer_->MoreLikeIt({kind, disk, track}, seen - perKind_);
+  void EndCapped(const TrackFacts& facts, Anomaly kind, int seen) {
+    const int perKind = PerKind(facts);
+    if (seen > perKind) writer_->MoreLikeIt({kind, facts.disk, facts.track}, seen - perKind);
   }
 
   void DiskWarnings(int index, const uint8_t* header);
@@ -239,7 +245,7 @@ class Scanner {
   // the earlier tracks of its disk, but for those of two walks told to
   // overlap before in the report (|before|: the tracks that started there
   // before this one).
-  void OverlapWarnings(int disk, int track, Span span, const Starts& before);
+  void OverlapWarnings(const TrackFacts& facts, Span span, const Starts& before);
   // Remembers that |disk|'s track at hand starts at |offset|.
   void NoteStart(int disk, int64_t offset) { starts_[disk].push_back(offset); }
   void DumpData(const TrackFacts& facts);
@@ -288,8 +294,7 @@ class Scanner {
   LayoutTally layout_;
   int64_t diskEnd_ = 0;
   int64_t warnings_ = 0;
-  int perKind_ = kWarningsPerKind;  // of the track at hand
-  TrackFacts requested_ = {};       // the track asked for, once scanned
+  TrackFacts requested_ = {};  // the track asked for, once scanned
 };
 
 void Scanner::Disk(int index) {
@@ -520,8 +525,6 @@ void Scanner::TrackWarnings(const TrackFacts& facts) {
   // which lists its headers. The table entry's are the track's own.
   const Starts before = facts.detail ? Starts() : StartsAt(disk, facts.offset);
   const bool walkTold = before.once.any();
-  perKind_ =
-      facts.sameAs >= 0 || facts.earlierRuns > 0 ? kWarningsPerKindElsewhere : kWarningsPerKind;
   if (facts.count == 0) {
     if (!walkTold) {
       Warn({facts.offset < 0 ? Anomaly::kTrackBeforeFile : Anomaly::kNoFirstHeader, disk, track});
@@ -532,7 +535,7 @@ void Scanner::TrackWarnings(const TrackFacts& facts) {
     // Reads see an empty track; the headers after the first are not part
     // of it.
     if (!walkTold) Warn({Anomaly::kTrackEmpty, disk, track, 1, &s[0]});
-    if (!facts.detail) OverlapWarnings(disk, track, {facts.offset, DataEnd(s[0])}, before);
+    if (!facts.detail) OverlapWarnings(facts, {facts.offset, DataEnd(s[0])}, before);
     return;
   }
   const int n = facts.count;
@@ -551,7 +554,7 @@ void Scanner::TrackWarnings(const TrackFacts& facts) {
     Warn(w);
   }
   if (!facts.detail) {
-    OverlapWarnings(disk, track, {facts.offset, DataEnd(lastHeader)}, before);
+    OverlapWarnings(facts, {facts.offset, DataEnd(lastHeader)}, before);
     layout_.Add(track, s, n);
   }
 }
@@ -603,13 +606,15 @@ void Scanner::SectorWarnings(const TrackFacts& facts) {
         Warn(w);
         break;
       }
-      WarnCapped(w, &seen);
+      WarnCapped(facts, w, &seen);
     }
-    EndCapped(check.kind, disk, track, seen);
+    EndCapped(facts, check.kind, seen);
   }
 }
 
-void Scanner::OverlapWarnings(int disk, int track, Span span, const Starts& before) {
+void Scanner::OverlapWarnings(const TrackFacts& facts, Span span, const Starts& before) {
+  const int disk = facts.disk;
+  const int track = facts.track;
   int seen = 0;
   for (const Extent& other : extents_) {
     if (span.start < other.span.end && other.span.start < span.end) {
@@ -622,10 +627,10 @@ void Scanner::OverlapWarnings(int disk, int track, Span span, const Starts& befo
       w.otherTrack = other.track;
       w.span = span;
       w.otherSpan = other.span;
-      WarnCapped(w, &seen);
+      WarnCapped(facts, w, &seen);
     }
   }
-  EndCapped(Anomaly::kTracksOverlap, disk, track, seen);
+  EndCapped(facts, Anomaly::kTracksOverlap, seen);
   std::bitset<d88::kMaxDisks> once = before.once;
   once.set(disk);
   extents_.push_back({track, span, once});
