@@ -198,6 +198,18 @@ std::string Positions(int first, int count) {
                     : "sectors " + Number(first) + "-" + Number(first + count - 1);
 }
 
+// The width of one bar that stands for a track's |count| cells: as wide
+// as the cells drawn, and wide enough for a few words.
+int64_t BarWidth(int count) {
+  return int64_t{std::max(10, std::min(count, kMaxDrawnSectors))} * kCellPitch -
+         (kCellPitch - kCellSize);
+}
+
+// "1 sector, ", "18 sectors, ".
+std::string SectorsWord(int count) {
+  return Number(count) + (count == 1 ? " sector, " : " sectors, ");
+}
+
 }  // namespace
 
 void SvgWriter::Write(const std::string& text) {
@@ -567,8 +579,7 @@ std::string SvgWriter::CellsRow() const {
 }
 
 std::string SvgWriter::WordsRow() const {
-  std::string words = Number(track_.count) + (track_.count == 1 ? " sector, " : " sectors, ") +
-                      Number(counts_[kSound]) + " sound";
+  std::string words = SectorsWord(track_.count) + Number(counts_[kSound]) + " sound";
   if (counts_[kListedBefore] > 0) words += ", " + Number(counts_[kListedBefore]) + " listed before";
   if (!stop_.empty()) words += ", stops early";
   return words;
@@ -592,8 +603,7 @@ void SvgWriter::DrawTrack() {
   std::string drawn;
   std::string words;
   if (track_.sameAs >= 0) {
-    const int width = std::max(10, std::min<int>(track_.count, kMaxDrawnSectors)) * kCellPitch -
-                      (kCellPitch - kCellSize);
+    const int64_t width = BarWidth(track_.count);
     drawn = Rect(kCellsX, top + 1, width, kCellSize, "d88-sameas") + "/>" +
             Text(kCellsX + 4, top + kBaseline, "",
                  "same headers as track " + Number(track_.sameAs) + ", which starts there too");
@@ -613,10 +623,8 @@ void SvgWriter::DrawTrack() {
     words = "empty: sector count 0" + listed;
   } else if (!runs_.empty() && track_.listed == 0) {
     // Every header was listed before, in one run: the row points there.
-    const int width = std::max(10, std::min<int>(track_.count, kMaxDrawnSectors)) * kCellPitch -
-                      (kCellPitch - kCellSize);
-    const std::string count =
-        Number(track_.count) + (track_.count == 1 ? " sector, " : " sectors, ");
+    const int64_t width = BarWidth(track_.count);
+    const std::string count = SectorsWord(track_.count);
     const std::string all = count + "all already listed from " + ListedAt(runs_[0]);
     drawn = Rect(kCellsX, top + 1, width, kCellSize, "d88-listed") + "><title>" +
             Escape("track " + Number(track_.track) + ": " + all) + "</title></rect>" +
