@@ -74,27 +74,32 @@ DiskSpec FillerBlockDisk(int fillers, int firstCount, int fillerCount, int secto
   return disk;
 }
 
+// |count| identical headers, count 65,535 and no data.
+TrackSpec EmptyHeaderBlock(int count) {
+  TrackSpec block;
+  block.sectors.resize(count);
+  for (SectorSpec& sector : block.sectors) {
+    sector.sectorCount = 65535;
+    sector.defaultData = false;
+  }
+  return block;
+}
+
 }  // namespace
 
 DiskSpec SharedBlockDisk(int fillers) { return FillerBlockDisk(fillers, 65535, 65535, 65535); }
 
 DiskSpec EndlessCountDisk(int fillers) { return FillerBlockDisk(fillers, 2, 1, 1); }
 
-std::vector<uint8_t> StaggeredHeadersImage() {
-  constexpr int kHeaders = 1188;  // the last track's start and a listing after it
+std::vector<uint8_t> BlockForAllDisksImage(const std::string& name, const TrackSpec& block,
+                                           int64_t (*entry)(int track)) {
   DiskSpec first;
-  first.name = "STAGGERED";
-  TrackSpec block;
-  block.sectors.resize(kHeaders);
-  for (SectorSpec& sector : block.sectors) {
-    sector.sectorCount = 65535;
-    sector.defaultData = false;
-  }
+  first.name = name;
   first.tracks.push_back(block);
-  const auto entry = [](int t) { return d88::kDiskHeaderSize + t * d88::kSectorHeaderSize; };
-  for (int t = 1; t < d88::kMaxTracks; ++t) first.trackEntries[t] = entry(t);
+  for (int t = 0; t < d88::kMaxTracks; ++t) first.trackEntries[t] = entry(t);
   std::vector<DiskSpec> disks = {first};
-  const int64_t firstSize = d88::kDiskHeaderSize + kHeaders * d88::kSectorHeaderSize;
+  const int64_t firstSize =
+      d88::kDiskHeaderSize + int64_t{d88::kSectorHeaderSize} * int64_t(block.sectors.size());
   for (int i = 1; i < d88::kMaxDisks; ++i) {
     DiskSpec disk;
     disk.sizeField = d88::kDiskHeaderSize;
@@ -105,29 +110,16 @@ std::vector<uint8_t> StaggeredHeadersImage() {
   return BuildImage(disks);
 }
 
+std::vector<uint8_t> StaggeredHeadersImage() {
+  // The last track's start and a listing after it.
+  return BlockForAllDisksImage("STAGGERED", EmptyHeaderBlock(1188), [](int t) {
+    return int64_t{d88::kDiskHeaderSize} + t * d88::kSectorHeaderSize;
+  });
+}
+
 std::vector<uint8_t> ChainedHeadersImage() {
-  DiskSpec first;
-  first.name = "CHAINED";
-  TrackSpec block;
-  block.sectors.resize(1100);
-  for (SectorSpec& sector : block.sectors) {
-    sector.sectorCount = 65535;
-    sector.defaultData = false;
-  }
-  first.tracks.push_back(block);
-  for (int t = 1; t < d88::kMaxTracks; ++t) first.trackEntries[t] = d88::kDiskHeaderSize;
-  std::vector<DiskSpec> disks = {first};
-  const int64_t firstSize = d88::kDiskHeaderSize + 1100 * d88::kSectorHeaderSize;
-  for (int i = 1; i < d88::kMaxDisks; ++i) {
-    DiskSpec disk;
-    disk.sizeField = d88::kDiskHeaderSize;
-    const int64_t offset = firstSize + (i - 1) * int64_t{d88::kDiskHeaderSize};
-    for (int t = 0; t < d88::kMaxTracks; ++t) {
-      disk.trackEntries[t] = d88::kDiskHeaderSize - offset;
-    }
-    disks.push_back(disk);
-  }
-  return BuildImage(disks);
+  return BlockForAllDisksImage("CHAINED", EmptyHeaderBlock(1100),
+                               [](int) { return int64_t{d88::kDiskHeaderSize}; });
 }
 
 bool WriteSpreadChainImage(const std::string& path, int fillers) {

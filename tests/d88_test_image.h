@@ -57,6 +57,13 @@ DiskSpec SharedBlockDisk(int fillers = 65535 - 160 * 18);
 // position (2, then 1s) ahead of the sample's sectors on every track entry.
 DiskSpec EndlessCountDisk(int fillers = 1 << 20);
 
+// A file of kMaxDisks disks: disk 0, named |name|, stores |block| right
+// after its header, and its track entries are |entry|(track); the other
+// disks are bare headers whose entries, negative, lead back to the same
+// places inside disk 0. Every track of every disk walks the one block.
+std::vector<uint8_t> BlockForAllDisksImage(const std::string& name, const TrackSpec& block,
+                                           int64_t (*entry)(int track));
+
 // A hostile file of 61,632 bytes: disk 0, whose 164 track entries lead to
 // one block of 1,100 identical headers (count 65,535, no data), then 63
 // more disk headers whose entries, negative, lead back to the same block.
