@@ -11,6 +11,24 @@ namespace {
 
 using d88test::SectorData;
 
+// One track of 65,536 headers, header k (from 1) C k / 256, R k % 256,
+// without data: a header right after a header. Every count is 1 but the
+// first header's, 2, and header 65,535's, |countAt65535|.
+d88test::DiskSpec HeadersOnlyDisk(int countAt65535) {
+  d88test::TrackSpec track;
+  for (int k = 1; k <= 65536; ++k) {
+    d88test::SectorSpec sector;
+    sector.r = k % 256;
+    sector.c = k / 256;
+    sector.sectorCount = k == 1 ? 2 : (k == 65535 ? countAt65535 : 1);
+    sector.defaultData = false;
+    track.sectors.push_back(sector);
+  }
+  d88test::DiskSpec disk;
+  disk.tracks.push_back(track);
+  return disk;
+}
+
 class SectorsTest : public ::testing::Test {
  protected:
   void Open(const d88test::DiskSpec& disk) {
@@ -149,18 +167,7 @@ TEST_F(SectorsTest, ShortRunTellsWhereItStopped) {
 // No count can end a walk past 65,535 headers, the largest count a header
 // holds: here every count is 1 but the first, 2, so k never equals one.
 TEST_F(SectorsTest, WalksVisitAtMost65535Headers) {
-  d88test::TrackSpec track;
-  for (int k = 1; k <= 65536; ++k) {
-    d88test::SectorSpec sector;
-    sector.r = k % 256;
-    sector.c = k / 256;
-    sector.sectorCount = k == 1 ? 2 : 1;
-    sector.defaultData = false;  // no data: a header right after a header
-    track.sectors.push_back(sector);
-  }
-  d88test::DiskSpec disk;
-  disk.tracks.push_back(track);
-  Open(disk);
+  Open(HeadersOnlyDisk(1));
   uint8_t dest[4];
   // Header 65535 is C 255 R 255; header 65536 is C 0 R 0.
   EXPECT_EQ(image.ReadSector(0, 255, 0, 255, 1, dest, 4), 0) << "no data, but found";
@@ -176,19 +183,7 @@ TEST_F(SectorsTest, WalksVisitAtMost65535Headers) {
 // 65,535 headers of which the last carries that count: the listing ends
 // there at its count, which a listing stopped at the bound does not.
 TEST_F(SectorsTest, ACountOf65535EndsAtTheBound) {
-  d88test::TrackSpec track;
-  for (int k = 1; k <= 65536; ++k) {
-    d88test::SectorSpec sector;
-    sector.r = k % 256;
-    sector.c = k / 256;
-    sector.sectorCount = k == 65535 ? 65535 : 1;
-    if (k == 1) sector.sectorCount = 2;
-    sector.defaultData = false;
-    track.sectors.push_back(sector);
-  }
-  d88test::DiskSpec disk;
-  disk.tracks.push_back(track);
-  Open(disk);
+  Open(HeadersOnlyDisk(65535));
   const d88::TrackListing listing = image.CountSectorHeaders(0);
   EXPECT_EQ(listing.headers, 65535);
   EXPECT_EQ(listing.end, d88::ListingEnd::kCountReached);
