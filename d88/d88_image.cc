@@ -76,8 +76,6 @@ bool D88Image::Open(std::FILE* stream, PositionedRead readWith) {
   // the next. Offsets are kept in 64 bits so that no size field can wrap the
   // running position; indexing ends where it would leave 0 to 2^31 - 1.
   int64_t next = 0;
-  diskCount = 0;
-  indexAtLimit = false;
   while (diskCount < kMaxDisks) {
     diskOffsets[diskCount] = static_cast<int32_t>(next);
     uint8_t header[kDiskHeaderSize];
@@ -95,11 +93,8 @@ bool D88Image::Open(std::FILE* stream, PositionedRead readWith) {
 }
 
 bool D88Image::Open() {
-  if (file != nullptr) std::fclose(file);
-  file = nullptr;
-  diskCount = 0;
-  indexAtLimit = false;
-  ClearSelection();
+  // The open of no stream closes the file and clears what was indexed.
+  Open(static_cast<std::FILE*>(nullptr));
   return true;
 }
 
