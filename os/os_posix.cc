@@ -95,12 +95,16 @@ void CatchUnlessIgnored(int signal) {
   if (sigaction(signal, &cleanup, nullptr) == 0) sigaddset(&g_cleanupSignals, signal);
 }
 
+// Whether two stats are of one file, by whatever name or link each was
+// reached: the same device and inode.
+bool SameIdentity(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
 bool g_imageKnown = false;
 struct stat g_image;
 
-bool IsImage(const struct stat& info) {
-  return g_imageKnown && info.st_dev == g_image.st_dev && info.st_ino == g_image.st_ino;
-}
+bool IsImage(const struct stat& info) { return g_imageKnown && SameIdentity(info, g_image); }
 
 // Creates ".NAME." and a random part exclusively, with the permissions a
 // new file gets (0666 less the umask). False with errno set.
@@ -231,7 +235,7 @@ bool SameFile(std::FILE* one, std::FILE* other) {
   struct stat first;
   struct stat second;
   return fstat(fileno(one), &first) == 0 && fstat(fileno(other), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+         SameIdentity(first, second);
 }
 
 void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }

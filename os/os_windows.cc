@@ -85,6 +85,11 @@ bool IdentityOf(HANDLE handle, FileIdentity* identity) {
   return true;
 }
 
+bool SameIdentity(const FileIdentity& one, const FileIdentity& other) {
+  return one.volume == other.volume && one.indexHigh == other.indexHigh &&
+         one.indexLow == other.indexLow;
+}
+
 bool g_imageKnown = false;
 FileIdentity g_image;
 
@@ -231,8 +236,7 @@ bool SameFile(std::FILE* one, std::FILE* other) {
   FileIdentity first;
   FileIdentity second;
   return IdentityOf(HandleOf(one), &first) && IdentityOf(HandleOf(other), &second) &&
-         first.volume == second.volume && first.indexHigh == second.indexHigh &&
-         first.indexLow == second.indexLow;
+         SameIdentity(first, second);
 }
 
 void IgnoreFileSizeSignal() {}
@@ -302,9 +306,7 @@ const char* RefusalToReplace(const char* name) {
                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return readOnly ? AccessDenied() : nullptr;
   FileIdentity identity;
-  const bool same = IdentityOf(handle, &identity) && identity.volume == g_image.volume &&
-                    identity.indexHigh == g_image.indexHigh &&
-                    identity.indexLow == g_image.indexLow;
+  const bool same = IdentityOf(handle, &identity) && SameIdentity(identity, g_image);
   CloseHandle(handle);
   if (same) return "it is the image being read";
   return readOnly ? AccessDenied() : nullptr;
