@@ -322,11 +322,6 @@ TEST_F(SvgTest, DrawsTracksWithoutCellsAndLongTracks) {
 // words, and the whole stays within 4 MiB in flat memory.
 TEST_F(SvgTest, HostileImageStaysWithinItsBound) {
   constexpr int kOwn = inspector::kMaxDrawnSectors;
-  const auto start = [](int track) {
-    return d88::kDiskHeaderSize + (d88::kMaxTracks - 1 - track) * kOwn * d88::kSectorHeaderSize;
-  };
-  DiskSpec first;
-  first.name = "HOSTILE";
   d88test::TrackSpec block;
   block.sectors.resize((d88::kMaxTracks - 1) * kOwn + 1024);
   for (size_t k = 0; k < block.sectors.size(); ++k) {
@@ -340,19 +335,12 @@ TEST_F(SvgTest, HostileImageStaysWithinItsBound) {
     s.status = 0xE0;
     s.defaultData = false;
   }
-  first.tracks.push_back(block);
-  for (int t = 0; t < d88::kMaxTracks; ++t) first.trackEntries[t] = start(t);
-  std::vector<DiskSpec> disks = {first};
-  const int64_t firstSize =
-      d88::kDiskHeaderSize + int64_t{d88::kSectorHeaderSize} * int64_t(block.sectors.size());
-  for (int i = 1; i < d88::kMaxDisks; ++i) {
-    DiskSpec disk;
-    disk.sizeField = d88::kDiskHeaderSize;
-    const int64_t offset = firstSize + (i - 1) * int64_t{d88::kDiskHeaderSize};
-    for (int t = 0; t < d88::kMaxTracks; ++t) disk.trackEntries[t] = start(t) - offset;
-    disks.push_back(disk);
-  }
-  ASSERT_TRUE(d88test::WriteFile(dir.File("hostile.d88"), d88test::BuildImage(disks)));
+  // Track t starts kOwn headers before track t - 1: the tracks in reverse.
+  const auto start = [](int track) -> int64_t {
+    return d88::kDiskHeaderSize + (d88::kMaxTracks - 1 - track) * kOwn * d88::kSectorHeaderSize;
+  };
+  ASSERT_TRUE(d88test::WriteFile(dir.File("hostile.d88"),
+                                 d88test::BlockForAllDisksImage("HOSTILE", block, start)));
   std::vector<std::string> argv = {D88INFO_PATH, "--svg", "hostile.d88"};
   RunResult run;
 #if defined(D88_SANITIZED)
