@@ -157,10 +157,6 @@
       larger.set(this.view());
       this.bytes = larger;
     }
-    push(byte) {
-      this.room(1);
-      this.bytes[this.length++] = byte & 0xff;
-    }
     append(chunk) {
       this.room(chunk.length);
       this.bytes.set(chunk, this.length);
@@ -192,20 +188,23 @@
   // Runs |name| with |args| in the folder /run, which holds the image as
   // |imageName|. Resolves to {status, out, err, log, files}: the exit status
   // (null when the program stopped), standard output and standard error as
-  // bytes, both in the order they came as [{stream, bytes}], and with
-  // |wantFiles| the files the program left in /run beside the image.
+  // bytes, both in the order they came as [{stream, bytes}] (views into
+  // |out| and |err|, not copies), and with |wantFiles| the files the
+  // program left in /run beside the image.
   async function run(name, args, image, imageName, wantFiles) {
     const program = programs[name];
-    const out = new ByteSink();
-    const err = new ByteSink();
-    const log = [];
-    const part = (stream) => {
-      let last = log[log.length - 1];
-      if (!last || last.stream !== stream) {
-        last = { stream, sink: new ByteSink() };
-        log.push(last);
+    const sinks = { out: new ByteSink(), err: new ByteSink() };
+    // The order of the two streams, as stretches of their sinks.
+    const log = []; // [{stream, from, to}]
+    const take = (stream, chunk) => {
+      const sink = sinks[stream];
+      const last = log[log.length - 1];
+      if (last && last.stream === stream) {
+        last.to += chunk.length;
+      } else {
+        log.push({ stream, from: sink.length, to: sink.length + chunk.length });
       }
-      return last.sink;
+      sink.append(chunk);
     };
     const wasmModule = await compiled(program);
     const instance = await program.factory()({
@@ -216,23 +215,19 @@
       // Standard output and standard error as devices of their own, not
       // a terminal, as when a user redirects them.
       stdout(byte) {
-        out.push(byte);
-        part('out').push(byte);
+        take('out', [byte]);
       },
       stderr(byte) {
-        err.push(byte);
-        part('err').push(byte);
+        take('err', [byte]);
       },
     });
     const fs = instance.FS;
     // The devices take a whole write at once, not byte by byte.
-    for (const [fd, sink, stream] of [[1, out, 'out'], [2, err, 'err']]) {
+    for (const [fd, stream] of [[1, 'out'], [2, 'err']]) {
       const device = fs.getStream(fd);
       device.stream_ops = Object.assign({}, device.stream_ops, {
         write(opened, buffer, offset, length) {
-          const chunk = buffer.subarray(offset, offset + length);
-          sink.append(chunk);
-          part(stream).append(chunk);
+          take(stream, buffer.subarray(offset, offset + length));
           return length;
         },
       });
@@ -257,12 +252,13 @@
         files.push({ name: entry, bytes: fs.readFile(where) });
       }
     }
+    const views = { out: sinks.out.view(), err: sinks.err.view() };
     return {
       status,
       stopped,
-      out: out.view(),
-      err: err.view(),
-      log: log.map((part) => ({ stream: part.stream, bytes: part.sink.view() })),
+      out: views.out,
+      err: views.err,
+      log: log.map(({ stream, from, to }) => ({ stream, bytes: views[stream].subarray(from, to) })),
       files,
     };
   }
@@ -501,12 +497,7 @@
     performance.mark('d88-picture-shown');
     const json = await runShown('d88info', infoArgs('--json', '--disk', String(disk)));
     if (!current(generation)) return;
-    let report = null;
-    try {
-      report = JSON.parse(utf8.decode(json.out));
-    } catch (fault) {
-      report = null;
-    }
+    const report = parseReport(json);
     state.diskReport = report;
     if (report) {
       showDiskChoice(report.file.disks_indexed, disk);
@@ -515,6 +506,15 @@
     }
     await paint();
     performance.mark('d88-disk-shown');
+  }
+
+  // d88info's JSON report from a run, or null when it wrote none.
+  function parseReport(result) {
+    try {
+      return JSON.parse(utf8.decode(result.out));
+    } catch (fault) {
+      return null;
+    }
   }
 
   function showWarnings(text) {
@@ -855,13 +855,8 @@
     const json = await runShown('d88info',
       infoArgs('--json', '--disk', String(state.disk), '--track', String(track)));
     if (!current(generation)) return;
-    let listed = null;
-    try {
-      const report = JSON.parse(utf8.decode(json.out));
-      listed = report.disks[0].tracks.find((t) => t.index === track) || null;
-    } catch (fault) {
-      listed = null;
-    }
+    const report = parseReport(json);
+    const listed = report?.disks?.[0]?.tracks?.find((t) => t.index === track) ?? null;
     for (const { position, sector } of listed ? trackPositions(listed) : []) {
       const button = element('button', {
         type: 'button',
@@ -921,27 +916,28 @@
     $('cut-saved').textContent = save(`${baseName()}-files.zip`, zip, 'application/zip');
   }
 
-  async function saveRaw(generation) {
-    const disk = state.disk;
-    const result = await runShown('d88info', infoArgs('--disk', String(disk), '--raw'));
+  // A file d88info writes on its standard output, handed out to save when
+  // |holds| says the run gave one; its messages and its exit status in
+  // words are shown either way.
+  async function saveOutput(generation, options, action, holds, name, type) {
+    const result = await runShown('d88info', infoArgs(...options));
     if (!current(generation)) return;
     showLog($('save-log'), { log: result.log.filter((part) => part.stream === 'err') });
-    let text = exitWords('d88info', 'raw', result);
-    if (result.stopped === null && result.status !== 1) {
-      text = save(`${baseName()}-disk${disk}.img`, result.out) + ' ' + text;
+    let text = exitWords('d88info', action, result);
+    if (result.stopped === null && holds(result)) {
+      text = save(name, result.out, type) + ' ' + text;
     }
     $('save-status').textContent = text;
   }
 
-  async function saveJson(generation) {
-    const result = await runShown('d88info', infoArgs('--json'));
-    if (!current(generation)) return;
-    showLog($('save-log'), { log: result.log.filter((part) => part.stream === 'err') });
-    let text = exitWords('d88info', 'report', result);
-    if (result.stopped === null && result.out.length > 0) {
-      text = save(`${baseName()}.json`, result.out, 'application/json') + ' ' + text;
-    }
-    $('save-status').textContent = text;
+  function saveRaw(generation) {
+    return saveOutput(generation, ['--disk', String(state.disk), '--raw'], 'raw',
+      (result) => result.status !== 1, `${baseName()}-disk${state.disk}.img`);
+  }
+
+  function saveJson(generation) {
+    return saveOutput(generation, ['--json'], 'report',
+      (result) => result.out.length > 0, `${baseName()}.json`, 'application/json');
   }
 
   // Wiring ---------------------------------------------------------------------
