@@ -368,12 +368,18 @@ async function main() {
       const keys = document.getElementById(table.getAttribute('aria-describedby') || '');
       return !!table.getAttribute('aria-labelledby') && !!keys && keys.textContent.includes('arrow keys');
     }));
+    // Presses |keys| one by one; gives |field| of the one focused after each.
+    const pressed = async (keys, field) => {
+      const moves = [];
+      for (const key of keys) {
+        await session.page.keyboard.press(key);
+        moves.push((await focused())[field]);
+      }
+      return moves;
+    };
     await session.page.focus('#tracks-body button[tabindex="0"]');
-    const moves = [];
-    for (const key of ['Home', 'ArrowDown', 'ArrowDown', 'ArrowUp', 'End', 'Home', 'ArrowDown', 'ArrowDown']) {
-      await session.page.keyboard.press(key);
-      moves.push((await focused()).track);
-    }
+    const moves = await pressed(['Home', 'ArrowDown', 'ArrowDown', 'ArrowUp', 'End', 'Home', 'ArrowDown', 'ArrowDown'],
+      'track');
     const trackCount = await session.page.$$eval('#tracks-body tr', (rows) => rows.length);
     same('the list of tracks by keyboard', moves.join(' '), `0 1 2 1 ${trackCount - 1} 0 1 2`);
     await session.page.keyboard.press('Enter');
@@ -381,11 +387,7 @@ async function main() {
     await sameLog('the sample: track 2 opened by keyboard from the list of tracks', session, '#track-headers',
       info(sample, 'sample.d88', ['--disk', '0', '--track', '2']));
     await session.page.focus('#sectors button[tabindex="0"]');
-    const sectorMoves = [];
-    for (const key of ['End', 'Home', 'ArrowRight', 'ArrowRight', 'ArrowLeft']) {
-      await session.page.keyboard.press(key);
-      sectorMoves.push((await focused()).sector);
-    }
+    const sectorMoves = await pressed(['End', 'Home', 'ArrowRight', 'ArrowRight', 'ArrowLeft'], 'sector');
     const sectorCount = await session.page.$$eval('#sectors button', (buttons) => buttons.length);
     same('the sectors by keyboard', sectorMoves.join(' '), `${sectorCount} 1 2 3 2`);
     await session.page.keyboard.press('Enter');
