@@ -298,7 +298,6 @@
     name: null,
     bytes: null, // the image: the page's one copy of it
     disk: 0,
-    diskReport: null, // d88info --json of the selected disk
     picture: null, // the selected disk's SVG as bytes
     files: [], // d88cut's files
     urls: [],
@@ -406,7 +405,6 @@
     state.bytes = null;
     state.name = null;
     state.disk = 0;
-    state.diskReport = null;
     state.picture = null;
     state.files = [];
     for (const url of state.urls) URL.revokeObjectURL(url);
@@ -498,7 +496,6 @@
     const json = await runShown('d88info', infoArgs('--json', '--disk', String(disk)));
     if (!current(generation)) return;
     const report = parseReport(json);
-    state.diskReport = report;
     if (report) {
       showDiskChoice(report.file.disks_indexed, disk);
       showFacts(report.disks[0]);
