@@ -115,14 +115,25 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cw
   PROCESS_INFORMATION process = {};
   const std::wstring program = Widen(NativePath(argv[0]));
   const std::wstring directory = Widen(NativePath(cwd));
-  const bool started = CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0,
-                                      nullptr, directory.c_str(), &startup, &process) != 0;
+  // Wine on a loaded machine now and then fails to start a process that
+  // starts at once when asked again: a start is tried a few times, each
+  // failure told in |err|, so that a test fails on the program, not on the
+  // machine.
+  bool started = false;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) Sleep(200);
+    started = CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                             directory.c_str(), &startup, &process) != 0;
+    if (!started) {
+      result.err += "CreateProcessW failed: error " + std::to_string(GetLastError()) + "\n";
+    }
+  }
+  if (started) result.err.clear();
   CloseHandle(outWrite);
   CloseHandle(errWrite);
   CloseHandle(nothing);
   if (outFile != INVALID_HANDLE_VALUE) CloseHandle(outFile);
   if (!started) {
-    result.err = "CreateProcessW failed: error " + std::to_string(GetLastError());
     if (outRead != nullptr) CloseHandle(outRead);
     CloseHandle(errRead);
     return result;

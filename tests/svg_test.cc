@@ -435,12 +435,13 @@ TEST_F(SvgTest, RejectsOtherFormsAndATerminal) {
   DiskSpec faulty = PlainDisk(2, 2);
   faulty.tracks[0].sectors[0].status = 0xB0;
   const std::vector<uint8_t> two = d88test::BuildImage({PlainDisk(2, 2), faulty});
-  EXPECT_EQ(Run(two, {"--svg", "--check"}).status, 2);
+  const RunResult both = Run(two, {"--svg", "--check"});
+  EXPECT_EQ(both.status, 2) << both.err;
   const RunResult one = Run(two, {"--svg", "--check", "--disk", "0"});
-  EXPECT_EQ(one.status, 0);
+  EXPECT_EQ(one.status, 0) << one.err;
   EXPECT_NE(one.out.find("height=\"2572\""), std::string::npos) << "one disk's block";
   const RunResult raw = Run(std::vector<uint8_t>(2000, 0x41), {"--svg"}, "raw.bin");
-  EXPECT_EQ(raw.status, 1);
+  EXPECT_EQ(raw.status, 1) << raw.err;
   EXPECT_NE(raw.out.find(">does not look like a D88 image: the smallest track entry"),
             std::string::npos);
   EXPECT_EQ(raw.out.compare(raw.out.size() - 7, 7, "</svg>\n"), 0);
