@@ -346,12 +346,12 @@ int Run(const CommandLine& line) {
     return 1;
   }
 #endif
-  if (line.raw && os::IsTerminal(stdout)) {
-    os::Message("d88info: --raw writes binary data: redirect it to a file\n");
-    return 1;
-  }
-  if (line.svg && os::IsTerminal(stdout)) {
-    os::Message("d88info: --svg writes an SVG document: redirect it to a file\n");
+  // Bytes a terminal would garble, or be garbled by, are not written to one.
+  const char* const notForTerminal = line.raw   ? "--raw writes binary data"
+                                     : line.svg ? "--svg writes an SVG document"
+                                                : nullptr;
+  if (notForTerminal != nullptr && os::IsTerminal(stdout)) {
+    os::Message("d88info: %s: redirect it to a file\n", notForTerminal);
     return 1;
   }
   const char* path = line.path;

@@ -273,12 +273,26 @@ TEST_F(RawTest, BadRequests) {
   EXPECT_EQ(Run(std::vector<uint8_t>(4096, 0xE5), {"--raw"})
                 .err.compare(0, 50, "d88info: disk.d88: does not look like a D88 image:"),
             0);
-  // Not onto a terminal.
-  const RunResult terminal =
-      d88test::RunInTerminal({D88INFO_PATH, "--raw", dir.File("disk.d88")}, "C");
-  if (terminal.status == d88test::kNoTerminal) GTEST_SKIP() << "no terminal to be had";
-  EXPECT_EQ(terminal.status, 1);
-  EXPECT_EQ(terminal.out, "d88info: --raw writes binary data: redirect it to a file\r\n");
+}
+
+// The raw bytes and the picture are not written onto a terminal.
+TEST_F(RawTest, BinaryFormsRefuseATerminal) {
+  ASSERT_TRUE(d88test::WriteFile(dir.File("disk.d88"), BuildDisk(PlainDisk(2, 2))));
+  const struct {
+    const char* option;
+    std::string err;
+  } cases[] = {
+      {"--raw", "d88info: --raw writes binary data: redirect it to a file\r\n"},
+      {"--svg", "d88info: --svg writes an SVG document: redirect it to a file\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    const RunResult terminal =
+        d88test::RunInTerminal({D88INFO_PATH, c.option, dir.File("disk.d88")}, "C");
+    if (terminal.status == d88test::kNoTerminal) GTEST_SKIP() << "no terminal to be had";
+    EXPECT_EQ(terminal.status, 1);
+    EXPECT_EQ(terminal.out, c.err);
+  }
 }
 
 // --check: 2 when the report gives any warning, in text and JSON alike.

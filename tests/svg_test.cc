@@ -403,7 +403,7 @@ TEST_F(SvgTest, GivesTheSameBytesForTheSameImage) {
             std::string::npos);
 }
 
-TEST_F(SvgTest, RejectsOtherFormsAndATerminal) {
+TEST_F(SvgTest, RejectsOtherForms) {
   ASSERT_TRUE(d88test::WriteFile(dir.File("disk.d88"), BuildDisk(PlainDisk(2, 2))));
   const std::string tryHelp = "\nTry 'd88info --help' for more information.\n";
   struct Case {
@@ -445,12 +445,6 @@ TEST_F(SvgTest, RejectsOtherFormsAndATerminal) {
   EXPECT_NE(raw.out.find(">does not look like a D88 image: the smallest track entry"),
             std::string::npos);
   EXPECT_EQ(raw.out.compare(raw.out.size() - 7, 7, "</svg>\n"), 0);
-
-  const RunResult terminal =
-      d88test::RunInTerminal({D88INFO_PATH, "--svg", dir.File("disk.d88")}, "C");
-  if (terminal.status == d88test::kNoTerminal) GTEST_SKIP() << "no terminal to be had";
-  EXPECT_EQ(terminal.status, 1);
-  EXPECT_EQ(terminal.out, "d88info: --svg writes an SVG document: redirect it to a file\r\n");
 }
 
 // A disk of every condition and every kind of row, headers listed before
