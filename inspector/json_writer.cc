@@ -150,18 +150,14 @@ void JsonWriter::Track(const TrackFacts& t) {
   if (t.requested > 0) requested_ = {{"position", t.requested}, {"listed", t.requested <= t.count}};
   trackWarnings_ = Json::array();
   objectsWritten_ = sectorsWritten_;
-  run_ = 0;
+  MarkListed(t, &listed_);
   if (!t.dumped) WriteSectorsUpTo(t.count);
 }
 
 void JsonWriter::WriteSectorsUpTo(int end) {
   for (; sectorsWritten_ < end; ++sectorsWritten_) {
     // Past the headers listed before, which have their objects there.
-    while (run_ < track_.earlierRuns &&
-           sectorsWritten_ >= track_.earlier[run_].first - 1 + track_.earlier[run_].count) {
-      ++run_;
-    }
-    if (run_ < track_.earlierRuns && sectorsWritten_ >= track_.earlier[run_].first - 1) continue;
+    if (listed_[sectorsWritten_] == 0) continue;
     Write(objectsWritten_++ > 0 ? "," : "");
     WriteJson(SectorObject(track_.sectors[sectorsWritten_]));
   }

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -65,8 +66,9 @@ class JsonWriter : public ReportWriter {
   TrackFacts track_ = {};   // the open track
   int sectorsWritten_ = 0;  // of the open track: positions passed
   int objectsWritten_ = 0;  // of the open track: sector objects written
-  int run_ = 0;             // the open track's run of headers listed before at hand
   Json requested_;          // the open track's sector asked for, or null
+  // The open track's, per position: 1 where it lists the header itself.
+  std::vector<uint8_t> listed_;
   Json trackWarnings_ = Json::array();
   Json layout_;
   Json diskWarnings_ = Json::array();

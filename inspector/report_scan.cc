@@ -575,26 +575,9 @@ void Scanner::SectorWarnings(const TrackFacts& facts) {
   const int track = facts.track;
   const int n = facts.count;
   const SectorHeader* s = sectors_.get();
-  // The first position of each C/H/R/N: reads find that one. Sorted by ID
-  // and then position, each run of one ID starts at the first.
-  ids_.clear();
-  for (int k = 0; k < n; ++k) ids_.push_back({IdKey(s[k]), k});
-  std::sort(ids_.begin(), ids_.end());
-  firstOf_.assign(n, -1);
-  int runStart = ids_.empty() ? 0 : ids_[0].second;
-  for (size_t i = 1; i < ids_.size(); ++i) {
-    if (ids_[i].first == ids_[i - 1].first) {
-      firstOf_[ids_[i].second] = runStart;
-    } else {
-      runStart = ids_[i].second;
-    }
-  }
-
-  here_.assign(n, facts.sameAs < 0 ? 1 : 0);
-  for (int i = 0; i < facts.earlierRuns; ++i) {
-    const EarlierRun& run = facts.earlier[i];
-    std::fill(here_.begin() + (run.first - 1), here_.begin() + (run.first - 1 + run.count), 0);
-  }
+  // The first position of each C/H/R/N: reads find that one.
+  FindFirstOfEachId(s, n, &ids_, &firstOf_);
+  MarkListed(facts, &here_);
 
   const TrackView view = {s, n, firstOf_, fileSize_, diskEnd_};
   for (const SectorCheck& check : kSectorChecks) {
@@ -668,6 +651,32 @@ bool CheckNotD88(const uint8_t* header, NotD88Facts* why) {
     }
   }
   return false;
+}
+
+void MarkListed(const TrackFacts& track, std::vector<uint8_t>* listed) {
+  listed->assign(static_cast<size_t>(track.count), track.sameAs < 0 ? 1 : 0);
+  for (int i = 0; i < track.earlierRuns; ++i) {
+    const EarlierRun& run = track.earlier[i];
+    std::fill(listed->begin() + (run.first - 1), listed->begin() + (run.first - 1 + run.count), 0);
+  }
+}
+
+void FindFirstOfEachId(const SectorHeader* s, int n, std::vector<std::pair<uint32_t, int>>* ids,
+                       std::vector<int>* firstOf) {
+  // Sorted by ID and then position, each run of one ID starts at the
+  // first.
+  ids->clear();
+  for (int k = 0; k < n; ++k) ids->push_back({IdKey(s[k]), k});
+  std::sort(ids->begin(), ids->end());
+  firstOf->assign(static_cast<size_t>(std::max(n, 0)), -1);
+  int runStart = ids->empty() ? 0 : (*ids)[0].second;
+  for (size_t i = 1; i < ids->size(); ++i) {
+    if ((*ids)[i].first == (*ids)[i - 1].first) {
+      (*firstOf)[(*ids)[i].second] = runStart;
+    } else {
+      runStart = (*ids)[i].second;
+    }
+  }
 }
 
 ScanResult ScanImage(D88Image& image, const char* path, int64_t fileSize,

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "d88/d88_image.h"
 
@@ -266,6 +268,17 @@ struct ScanResult {
 // track at all is a header alone, with its reserved bytes 0 and a known
 // media byte.
 bool CheckNotD88(const uint8_t* header, NotD88Facts* why);
+
+// Per position of |track|'s |count| headers, into |*listed|: 1 where the
+// track lists the header itself, 0 where it is listed elsewhere (every
+// header of a track with sameAs, those of its runs of |earlier|).
+void MarkListed(const TrackFacts& track, std::vector<uint8_t>* listed);
+
+// Per position of the |n| headers at |s|, into |*firstOf|: the position
+// (from 0) of the first header with its C/H/R/N, which reads find, or -1
+// for that first one itself. |*ids| is room for the work.
+void FindFirstOfEachId(const d88::SectorHeader* s, int n,
+                       std::vector<std::pair<uint32_t, int>>* ids, std::vector<int>* firstOf);
 
 // Scans the file |path|, of |fileSize| bytes, opened in |image|, and hands
 // what it finds to |writer|. |options| must name a disk below

@@ -340,12 +340,8 @@ void SvgWriter::Classify(const SectorHeader* s, int n) {
   std::fill(std::begin(restCounts_), std::end(restCounts_), 0);
   layoutC_ = layoutH_ = layoutN_ = 0;
   if (n <= 0) return;
-  // The headers the track lists itself; the others were listed before,
-  // with their conditions, and are drawn as such.
-  own_.assign(n, 1);
-  for (const EarlierRun& run : runs_) {
-    std::fill(own_.begin() + (run.first - 1), own_.begin() + (run.first - 1 + run.count), 0);
-  }
+  // own_ holds the headers the track lists itself; the others were listed
+  // before, with their conditions, and are drawn as such.
   const bool anyOwn = std::find(own_.begin(), own_.end(), 1) != own_.end();
   // The track's layout: the C, H and N that most of its own sectors have
   // (of all when it lists none), the first of them to occur on a tie.
@@ -372,20 +368,7 @@ void SvgWriter::Classify(const SectorHeader* s, int n) {
   // The first position of each C/H/R/N, which reads find: a later sector
   // of the same ID is a duplicate, whether or not that one was listed
   // before.
-  keys_.clear();
-  for (int k = 0; k < n; ++k) {
-    keys_.push_back({uint32_t{s[k].cylinder} << 24 | uint32_t{s[k].head} << 16 |
-                         uint32_t{s[k].record} << 8 | s[k].sizeCode,
-                     k});
-  }
-  std::sort(keys_.begin(), keys_.end());
-  firstOf_.assign(n, -1);
-  for (size_t i = 1; i < keys_.size(); ++i) {
-    if (keys_[i].first == keys_[i - 1].first) {
-      firstOf_[keys_[i].second] =
-          firstOf_[keys_[i - 1].second] >= 0 ? firstOf_[keys_[i - 1].second] : keys_[i - 1].second;
-    }
-  }
+  FindFirstOfEachId(s, n, &keys_, &firstOf_);
   for (int k = 0; k < n; ++k) {
     const SectorHeader& h = s[k];
     const int64_t nominal = d88::NominalDataSize(h.sizeCode);
@@ -449,6 +432,7 @@ void SvgWriter::Track(const TrackFacts& track) {
     stop_ = "stops: the file ends, " + Number(n) + " of " +
             Number(track.sectors[n - 1].sectorCount) + " sectors there";
   }
+  MarkListed(track, &own_);
   Classify(track.sectors, track.state == TrackState::kListed ? track.count : 0);
   if (track.state == TrackState::kEmpty) {
     layoutC_ = first_.cylinder;

@@ -88,7 +88,7 @@ class SvgWriter : public ReportWriter {
   int64_t BlockTop(int disk) const;
   int64_t RowTop(int track) const;
   // Sorts out the conditions of the |n| headers at |s| into cells_ and
-  // counts_, those of runs_ as listed before.
+  // counts_, those that own_ marks as listed elsewhere as listed before.
   void Classify(const d88::SectorHeader* s, int n);
   // The legend of headers listed before, with its style and pattern, once
   // in a document that has such headers, so that every other stays as it
@@ -136,6 +136,7 @@ class SvgWriter : public ReportWriter {
   std::vector<std::pair<uint32_t, int>> keys_;
   std::vector<int> firstOf_;
   std::vector<uint8_t> own_;  // per position: 1 where the track lists its header
+                              // (MarkListed)
 };
 
 }  // namespace inspector

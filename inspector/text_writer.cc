@@ -88,12 +88,10 @@ void TextWriter::Track(const TrackFacts& t) {
     if (t.earlierRuns == 0 && t.sameAs < 0) {
       line_ += ", " + DescribeIds(t.sectors, t.count);
     } else if (t.listed > 0) {
+      MarkListed(t, &listed_);
       own_.clear();
-      int k = 0;
-      for (int i = 0; i <= t.earlierRuns; ++i) {
-        const int end = i < t.earlierRuns ? t.earlier[i].first - 1 : t.count;
-        own_.insert(own_.end(), t.sectors + k, t.sectors + end);
-        if (i < t.earlierRuns) k = end + t.earlier[i].count;
+      for (int k = 0; k < t.count; ++k) {
+        if (listed_[k] != 0) own_.push_back(t.sectors[k]);
       }
       line_ += ", " + DescribeIds(own_.data(), static_cast<int>(own_.size()));
     }
