@@ -275,8 +275,13 @@ int WriteError(int error) {
   return 1;
 }
 
-// A FIFO, socket, pipe or device: the image is read by position.
-const char kNotByPosition[] = "not a regular file: it cannot be read by position";
+// Why a file that exists but is not regular is no image to read: a
+// directory, or a FIFO, socket, pipe or device, which cannot be read by
+// position as the image is.
+const char* NotRegular(const os::FileStatus& status) {
+  return status.directory ? "not a regular file"
+                          : "not a regular file: it cannot be read by position";
+}
 
 // Writes |text| to standard output and flushes it; 0 or the write error's
 // status.
@@ -357,8 +362,7 @@ int Run(const CommandLine& line) {
   const char* path = line.path;
   const os::FileStatus status = os::Examine(path);
   if (!status.exists) return Fail(path, os::ErrorText(status.error).c_str());
-  if (status.directory) return Fail(path, "not a regular file");
-  if (!status.regular) return Fail(path, kNotByPosition);
+  if (!status.regular) return Fail(path, NotRegular(status));
   // The open does not wait, and the open file is looked at again, in case
   // the name came to stand for a FIFO or device meanwhile.
   errno = 0;
@@ -367,7 +371,7 @@ int Run(const CommandLine& line) {
   const os::FileStatus opened = os::ExamineOpen(file);
   if (file != nullptr && !opened.regular) {
     std::fclose(file);
-    return Fail(path, opened.directory ? "not a regular file" : kNotByPosition);
+    return Fail(path, NotRegular(opened));
   }
   // Output into the image would change it under the reads, or destroy it:
   // refused before any form writes, as cat refuses its input as output.
