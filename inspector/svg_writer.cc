@@ -300,6 +300,10 @@ void SvgWriter::Head(int disks) {
   Write(head);
 }
 
+void SvgWriter::HeadOnce() {
+  if (!headWritten_) Head(options_.disk >= 0 ? 1 : file_.diskCount);
+}
+
 void SvgWriter::NotD88(const FileFacts& file, const NotD88Facts& why) {
   file_ = file;
   Head(0);
@@ -307,7 +311,7 @@ void SvgWriter::NotD88(const FileFacts& file, const NotD88Facts& why) {
 }
 
 void SvgWriter::Disk(const DiskFacts& disk) {
-  if (!headWritten_) Head(options_.disk >= 0 ? 1 : file_.diskCount);
+  HeadOnce();
   disk_ = disk.index;
   diskEnd_ = disk.offset + disk.sizeField;
   diskWarnings_ = 0;
@@ -454,7 +458,7 @@ std::string SvgWriter::ListedAt(const EarlierRun& run) const {
 
 void SvgWriter::Warn(const Warning& w) {
   if (w.kind == Anomaly::kHeaderUnreadable) {
-    if (!headWritten_) Head(options_.disk >= 0 ? 1 : file_.diskCount);
+    HeadOnce();
     const int64_t top = BlockTop(w.disk);
     Write(Text(8, top + 20, "d88-h2", "disk " + Number(w.disk) + ": its header cannot be read") +
           "\n");
@@ -665,7 +669,7 @@ void SvgWriter::EndDisk(int disk) {
 }
 
 void SvgWriter::End() {
-  if (!headWritten_) Head(options_.disk >= 0 ? 1 : file_.diskCount);
+  HeadOnce();
   Write("</svg>\n");
   out_.Flush();
 }

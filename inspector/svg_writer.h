@@ -83,6 +83,9 @@ class SvgWriter : public ReportWriter {
   void Write(const std::string& text);
   // The XML declaration, the root, the styles, patterns and legend, once.
   void Head(int disks);
+  // The head of a picture of the disks the scan shows, where it is not
+  // written yet.
+  void HeadOnce();
   // The y of the block of |disk|, and of the row of |track| of the disk at
   // hand.
   int64_t BlockTop(int disk) const;
