@@ -65,9 +65,9 @@ for (const [mark, text] of Object.entries(parts)) {
   if (!page.includes(mark)) fail(`${options.template} has no ${mark}`);
   page = page.split(mark).join(text);
 }
-if (/@[A-Z0-9_]+@/.test(page.replace(/<script>[\s\S]*?<\/script>/g, ''))) {
-  fail(`${options.template} holds a mark that nothing fills: ${page.match(/@[A-Z0-9_]+@/)[0]}`);
-}
+// Outside the scripts put in, whose own text may hold anything.
+const unfilled = page.replace(/<script>[\s\S]*?<\/script>/g, '').match(/@[A-Z0-9_]+@/);
+if (unfilled) fail(`${options.template} holds a mark that nothing fills: ${unfilled[0]}`);
 
 // Written beside the output and moved over it once whole, so that a failed
 // build leaves no half page.

@@ -471,7 +471,6 @@
     const text = await runShown('d88info', infoArgs('--disk', String(disk)));
     if (!current(generation)) return;
     $('report').hidden = false;
-    $('text-report').replaceChildren();
     showLog($('text-report'), text);
     if (text.status !== 0) {
       // Not a D88 image, or none that d88info can read: its own verdict.
@@ -602,7 +601,7 @@
     const summary = (track) => {
       if (summaries.has(track.index)) return summaries.get(track.index);
       let result;
-      const sameAs = track.same_as === null || track.same_as === undefined ? null : track.same_as;
+      const sameAs = track.same_as ?? null;
       const earlier = sameAs === null ? null : byIndex.get(sameAs);
       if (sameAs !== null) {
         // The earlier track tells the count and the first ID; it starts

@@ -77,7 +77,6 @@ function lines(bytes) {
   const text = bytes.toString('utf8');
   return text === '' ? [] : text.replace(/\n$/, '').split('\n');
 }
-const svgWorks = runNative(d88info, ['--help'], out).out.toString().includes('--svg');
 
 // What a page's program output shows, as the lines of standard output and
 // of standard error.
@@ -196,28 +195,26 @@ async function checkImage(session, image, name, full) {
   same(`${what}: one row per track`, rows, disk.tracks.length);
 
   // The picture.
-  if (svgWorks) {
-    const svg = info(image, name, ['--svg', '--disk', '0']);
-    const saved = await session.download('#save-picture');
-    same(`${what}: the picture saved`, saved.bytes, svg.out);
-    if (full) {
-      // A cell of the picture by pointer, then the picture by keyboard:
-      // from track 0's label down one track and right to its first sector.
-      await session.click('#svg [data-track="3"][data-sector="2"]');
-      await sameLog(`${what}: track 3's headers from the picture`, session, '#track-headers',
-        info(image, name, ['--disk', '0', '--track', '3']));
-      await sameLog(`${what}: sector 2 of track 3 from the picture`, session, '#dump',
-        info(image, name, ['--disk', '0', '--track', '3', '--sector', '2', '--dump']));
-      await session.page.$eval('#svg [data-track="0"]:not([data-sector])', (node) => node.focus());
-      for (const key of ['ArrowDown', 'ArrowRight', 'Enter']) await session.page.keyboard.press(key);
-      await session.settle();
-      await sameLog(`${what}: sector 1 of track 1 from the picture by keyboard`, session, '#dump',
-        info(image, name, ['--disk', '0', '--track', '1', '--sector', '1', '--dump']));
-    }
-    const titles = await session.page.$$eval('#svg title', (nodes) => nodes.length);
-    same(`${what}: the picture shown has the native picture's titles`, titles,
-      (svg.out.toString('utf8').match(/<title[\s>]/g) || []).length);
+  const svg = info(image, name, ['--svg', '--disk', '0']);
+  const saved = await session.download('#save-picture');
+  same(`${what}: the picture saved`, saved.bytes, svg.out);
+  if (full) {
+    // A cell of the picture by pointer, then the picture by keyboard:
+    // from track 0's label down one track and right to its first sector.
+    await session.click('#svg [data-track="3"][data-sector="2"]');
+    await sameLog(`${what}: track 3's headers from the picture`, session, '#track-headers',
+      info(image, name, ['--disk', '0', '--track', '3']));
+    await sameLog(`${what}: sector 2 of track 3 from the picture`, session, '#dump',
+      info(image, name, ['--disk', '0', '--track', '3', '--sector', '2', '--dump']));
+    await session.page.$eval('#svg [data-track="0"]:not([data-sector])', (node) => node.focus());
+    for (const key of ['ArrowDown', 'ArrowRight', 'Enter']) await session.page.keyboard.press(key);
+    await session.settle();
+    await sameLog(`${what}: sector 1 of track 1 from the picture by keyboard`, session, '#dump',
+      info(image, name, ['--disk', '0', '--track', '1', '--sector', '1', '--dump']));
   }
+  const titles = await session.page.$$eval('#svg title', (nodes) => nodes.length);
+  same(`${what}: the picture shown has the native picture's titles`, titles,
+    (svg.out.toString('utf8').match(/<title[\s>]/g) || []).length);
 
   // A track and one of its sectors, by pointer and by keyboard.
   const listed = disk.tracks.find((track) => track.sectors && track.sectors.length >= 2);
@@ -342,7 +339,7 @@ async function main() {
       !refusal.includes('could not be read'), refusal);
     await sameLog('too dense.d88: d88info\'s messages beside them', session, '#save-log',
       { out: Buffer.alloc(0), err: refused.err });
-    same('too dense.d88: nothing handed out', (await session.text('#save-status')).includes('is handed to the browser'), false);
+    same('too dense.d88: nothing handed out', refusal.includes('is handed to the browser'), false);
 
     // The keyboard: the list of tracks and a track's sectors are one stop
     // of the tab key each, gone through with the arrow keys, Home and End.
@@ -502,7 +499,6 @@ async function main() {
   } finally {
     await session.close();
   }
-  if (!svgWorks) console.log('skipped: the picture: this d88info has no --svg');
   console.log(`${checks - failures.length} of ${checks} checks passed`);
   process.exit(failures.length ? 1 : 0);
 }
