@@ -414,7 +414,8 @@
       'track-headers', 'sectors', 'dump', 'cut-log', 'cut-files', 'save-log']) {
       $(id).replaceChildren();
     }
-    for (const id of ['cut-status', 'save-status', 'dump-heading', 'verdict', 'picture-saved', 'cut-saved']) {
+    for (const id of ['cut-status', 'save-status', 'dump-heading', 'facts-heading', 'verdict', 'picture-saved',
+      'cut-saved']) {
       $(id).textContent = '';
     }
     $('report-details').open = false;

@@ -437,9 +437,11 @@ async function main() {
       log: document.getElementById('cut-log').textContent,
       picture: document.querySelectorAll('#svg *').length,
       tracks: document.querySelectorAll('#tracks-body tr').length,
+      diskHeading: document.getElementById('facts-heading').textContent,
     }));
     check('a second image leaves nothing of the first', !leftOver.track && leftOver.files === 0 &&
-      leftOver.log === '' && leftOver.picture === 0 && leftOver.tracks === 0, JSON.stringify(leftOver));
+      leftOver.log === '' && leftOver.picture === 0 && leftOver.tracks === 0 && leftOver.diskHeading === '',
+      JSON.stringify(leftOver));
 
     // Not an image: d88info's own verdict.
     const verdict = info(notD88, 'notes.txt', ['--disk', '0']);
