@@ -16,7 +16,7 @@
 
 #include "d88/d88_image.h"
 #include "extractor/cut_list.h"
-#include "tests/d88_test_image.h"
+#include "tests/support/d88_test_image.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/d88_test_image.h"
+#include "tests/support/d88_test_image.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

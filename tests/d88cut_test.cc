@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/cut_table.h"
-#include "tests/d88_test_image.h"
-#include "tests/run_program.h"
+#include "tests/support/cut_table.h"
+#include "tests/support/d88_test_image.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

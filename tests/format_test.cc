@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "d88/d88_format.h"
-#include "tests/d88_test_image.h"
+#include "tests/support/d88_test_image.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #endif
 
 #include "inspector/disk_report.h"
-#include "tests/d88_test_image.h"
-#include "tests/run_program.h"
+#include "tests/support/d88_test_image.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/d88_test_image.h"
-#include "tests/run_program.h"
+#include "tests/support/d88_test_image.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

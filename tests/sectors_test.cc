@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "d88/d88_image.h"
-#include "tests/d88_test_image.h"
-#include "tests/run_program.h"
+#include "tests/support/d88_test_image.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/d88_test_image.h"
+#include "tests/support/d88_test_image.h"
 
 #include <filesystem>
 #include <fstream>

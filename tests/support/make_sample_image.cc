@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/d88_test_image.h"
+#include "tests/support/d88_test_image.h"
 
 namespace {
 
