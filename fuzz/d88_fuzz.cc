@@ -280,6 +280,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     inspector::ReportOptions picture;
     picture.disk = count <= 4 ? -1 : chosen;
     picture.absentTracks = true;
+    picture.tablesFirst = true;
     inspector::SvgWriter svg(nowhere, picture);
     inspector::ScanImage(image, shownPath, static_cast<int64_t>(size), picture, &svg);
     if (svg.Failed() || svg.written() > inspector::kMaxSvgBytes) std::abort();

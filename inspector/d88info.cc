@@ -396,6 +396,7 @@ int Run(const CommandLine& line) {
   if (line.svg) {
     CommandLine picture = line;
     picture.report.absentTracks = true;  // drawn as such
+    picture.report.tablesFirst = true;   // the geometry, first
     inspector::SvgWriter writer(stdout, picture.report);
     return Report(image, picture, size, &writer);
   }

@@ -291,7 +291,7 @@ std::string DescribeLayout(const LayoutFacts& layout) {
   text += Format(", mixed density (%lld single, %lld double", static_cast<long long>(single),
                  static_cast<long long>(dual));
   if (other > 0) text += Format(", %lld other", static_cast<long long>(other));
-  return text + ")";
+  return text + " sectors)";
 }
 
 std::string WarningPlace(const Warning& w) {

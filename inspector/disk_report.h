@@ -59,7 +59,8 @@ std::string SectorId(const d88::SectorHeader& sector);
 std::string HexDump(int64_t offset, const uint8_t* bytes, int32_t length, bool squeeze);
 
 // The layout summary of a disk, "40 cylinders x 2 heads, 16 x 256-byte
-// sectors, double density".
+// sectors, double density", or "..., mixed density (26 single, 4004 double
+// sectors)".
 std::string DescribeLayout(const LayoutFacts& layout);
 
 // Where a warning is, "disk 0, track 5, sector 2 (C2 H1 R2 N1)", and what

@@ -48,7 +48,7 @@ nlohmann::ordered_json WarningObject(const Warning& w, const std::string& text) 
   return object;
 }
 
-nlohmann::ordered_json SectorObject(const SectorHeader& s) {
+nlohmann::ordered_json SectorObject(const SectorHeader& s, const SectorFacts& f) {
   return {{"c", s.cylinder},
           {"h", s.head},
           {"r", s.record},
@@ -59,7 +59,8 @@ nlohmann::ordered_json SectorObject(const SectorHeader& s) {
           {"status", s.status},
           {"status_text", StatusWords(s.status)},
           {"size", s.dataSize},
-          {"data_offset", s.dataOffset}};
+          {"data_offset", s.dataOffset},
+          {"outside_layout", (f.conditions & kConditionOutside) != 0}};
 }
 
 // The object's text without its closing brace, so that more members can
@@ -150,23 +151,27 @@ void JsonWriter::Track(const TrackFacts& t) {
   if (t.requested > 0) requested_ = {{"position", t.requested}, {"listed", t.requested <= t.count}};
   trackWarnings_ = Json::array();
   objectsWritten_ = sectorsWritten_;
-  MarkListed(t, &listed_);
   if (!t.dumped) WriteSectorsUpTo(t.count);
+}
+
+SectorFacts JsonWriter::Facts(int k) const {
+  // An empty track's first header is listed with no facts of its own.
+  return track_.facts != nullptr ? track_.facts[k] : SectorFacts{0, 0, false};
 }
 
 void JsonWriter::WriteSectorsUpTo(int end) {
   for (; sectorsWritten_ < end; ++sectorsWritten_) {
     // Past the headers listed before, which have their objects there.
-    if (listed_[sectorsWritten_] == 0) continue;
+    if (Facts(sectorsWritten_).elsewhere) continue;
     Write(objectsWritten_++ > 0 ? "," : "");
-    WriteJson(SectorObject(track_.sectors[sectorsWritten_]));
+    WriteJson(SectorObject(track_.sectors[sectorsWritten_], Facts(sectorsWritten_)));
   }
 }
 
 void JsonWriter::SectorData(const TrackFacts&, int position, const uint8_t* bytes, int32_t length) {
   WriteSectorsUpTo(position - 1);
   Write(objectsWritten_++ > 0 ? "," : "");
-  Write(Opened(SectorObject(track_.sectors[position - 1])) + ",\"data\":\"");
+  Write(Opened(SectorObject(track_.sectors[position - 1], Facts(position - 1))) + ",\"data\":\"");
   // The data go out a piece at a time: a sector holds up to 64 KiB.
   constexpr int32_t kPiece = 4096;
   for (int32_t at = 0; at < length; at += kPiece) {

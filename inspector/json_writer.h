@@ -52,6 +52,8 @@ class JsonWriter : public ReportWriter {
   // Writes the sectors of the open track up to position |end| (from 0,
   // not included) that have not been written, without data.
   void WriteSectorsUpTo(int end);
+  // What the scan found of the open track's sector at position |k| from 0.
+  SectorFacts Facts(int k) const;
   // Writes the open track's remaining members, if a track is open.
   void CloseTrack();
   // The list a warning about |track| belongs in.
@@ -67,8 +69,6 @@ class JsonWriter : public ReportWriter {
   int sectorsWritten_ = 0;  // of the open track: positions passed
   int objectsWritten_ = 0;  // of the open track: sector objects written
   Json requested_;          // the open track's sector asked for, or null
-  // The open track's, per position: 1 where it lists the header itself.
-  std::vector<uint8_t> listed_;
   Json trackWarnings_ = Json::array();
   Json layout_;
   Json diskWarnings_ = Json::array();

@@ -120,6 +120,38 @@ class LayoutTally {
   LayoutFacts layout_ = {};
 };
 
+// Per position of |track|'s |count| headers, into |*listed|: 1 where the
+// track lists the header itself, 0 where it is listed elsewhere (every
+// header of a track with sameAs, those of its runs of |earlier|).
+void MarkListed(const TrackFacts& track, std::vector<uint8_t>* listed) {
+  listed->assign(static_cast<size_t>(track.count), track.sameAs < 0 ? 1 : 0);
+  for (int i = 0; i < track.earlierRuns; ++i) {
+    const EarlierRun& run = track.earlier[i];
+    std::fill(listed->begin() + (run.first - 1), listed->begin() + (run.first - 1 + run.count), 0);
+  }
+}
+
+// Per position of the |n| headers at |s|, into |*firstOf|: the position
+// (from 0) of the first header with its C/H/R/N, which reads find, or -1
+// for that first one itself. |*ids| is room for the work.
+void FindFirstOfEachId(const SectorHeader* s, int n, std::vector<std::pair<uint32_t, int>>* ids,
+                       std::vector<int>* firstOf) {
+  // Sorted by ID and then position, each run of one ID starts at the
+  // first.
+  ids->clear();
+  for (int k = 0; k < n; ++k) ids->push_back({IdKey(s[k]), k});
+  std::sort(ids->begin(), ids->end());
+  firstOf->assign(static_cast<size_t>(std::max(n, 0)), -1);
+  int runStart = ids->empty() ? 0 : (*ids)[0].second;
+  for (size_t i = 1; i < ids->size(); ++i) {
+    if ((*ids)[i].first == (*ids)[i - 1].first) {
+      (*firstOf)[(*ids)[i].second] = runStart;
+    } else {
+      runStart = (*ids)[i].second;
+    }
+  }
+}
+
 // The listed headers of one track and what a check of one of them needs.
 struct TrackView {
   const SectorHeader* s;
@@ -133,46 +165,47 @@ struct TrackView {
 // with the warning's fields filled in.
 struct SectorCheck {
   Anomaly kind;
-  bool once;  // a fact of the track, told at its first sector only
+  bool once;           // a fact of the track, told at its first sector only
+  unsigned condition;  // the SectorCondition bits of the sectors that show it
   bool (*shows)(const TrackView& t, int k, Warning* w);
 };
 
 int64_t DataEnd(const SectorHeader& s) { return s.dataOffset + s.dataSize; }
 
 const SectorCheck kSectorChecks[] = {
-    {Anomaly::kCountDiffers, false,
+    {Anomaly::kCountDiffers, false, kConditionCountDiffers,
      [](const TrackView& t, int k, Warning* w) {
        w->found = t.s[k].sectorCount;
        w->expected = t.s[0].sectorCount;
        return k > 0 && w->found != w->expected;
      }},
-    {Anomaly::kDataSizeNotNominal, false,
+    {Anomaly::kDataSizeNotNominal, false, kConditionShort | kConditionLong,
      [](const TrackView& t, int k, Warning* w) {
        w->found = t.s[k].dataSize;
        return w->found != d88::NominalDataSize(t.s[k].sizeCode);
      }},
-    {Anomaly::kSameIdTwice, false,
+    {Anomaly::kSameIdTwice, false, kConditionSameId,
      [](const TrackView& t, int k, Warning* w) {
        w->otherSector = t.firstOf[k] + 1;
        return t.firstOf[k] >= 0;
      }},
-    {Anomaly::kStatus, false,
+    {Anomaly::kStatus, false, kConditionStatus,
      [](const TrackView& t, int k, Warning* w) {
        w->found = t.s[k].status;
        return w->found != d88::kStatusNormal;
      }},
-    {Anomaly::kDeletedMark, false,
+    {Anomaly::kDeletedMark, false, kConditionDeleted,
      [](const TrackView& t, int k, Warning* w) {
        w->found = t.s[k].deleted;
        return w->found != 0;
      }},
-    {Anomaly::kDataPastFile, false,
+    {Anomaly::kDataPastFile, false, kConditionPastFile,
      [](const TrackView& t, int k, Warning* w) {
        w->found = std::max<int64_t>(t.fileSize - t.s[k].dataOffset, 0);
        w->expected = t.s[k].dataSize;
        return DataEnd(t.s[k]) > t.fileSize;
      }},
-    {Anomaly::kPastDiskEnd, true,
+    {Anomaly::kPastDiskEnd, true, kConditionPastDisk,
      [](const TrackView& t, int k, Warning* w) {
        w->span = {t.diskEnd, DataEnd(t.s[t.n - 1])};
        return DataEnd(t.s[k]) > t.diskEnd && DataEnd(t.s[k]) <= t.fileSize;
@@ -241,6 +274,9 @@ class Scanner {
   // The warnings of the headers listed with the track: those listed
   // before had theirs told there.
   void SectorWarnings(const TrackFacts& facts);
+  // What the scan finds of each sector of a listed track, into facts_, and
+  // the track's layout, handed on with |*facts|.
+  void SectorConditions(TrackFacts* facts);
   // Tells the overlaps of |track|, whose walk starts at span.start, with
   // the earlier tracks of its disk, but for those of two walks told to
   // overlap before in the report (|before|: the tracks that started there
@@ -275,6 +311,7 @@ class Scanner {
   std::vector<std::pair<uint32_t, int>> ids_;  // C/H/R/N, position
   std::vector<int> firstOf_;                   // per position: the first with its C/H/R/N
   std::vector<uint8_t> here_;                  // per position: listed with the track
+  std::vector<SectorFacts> facts_;             // per position: what was found of it
   std::vector<uint8_t> data_;                  // the data of the sector dumped
   struct Extent {
     int track;
@@ -405,6 +442,7 @@ void Scanner::Track(int disk, int track, bool detail) {
     return;
   }
   ListTrack(&facts);
+  SectorConditions(&facts);
   if (detail) requested_ = facts;
   writer_->Track(facts);
   if (facts.dumped) DumpData(facts);
@@ -570,21 +608,80 @@ void Scanner::DumpData(const TrackFacts& facts) {
   if (options_.sector > facts.count) writer_->SectorNotListed(facts, options_.sector);
 }
 
+void Scanner::SectorConditions(TrackFacts* facts) {
+  if (facts->state == TrackState::kEmpty) {
+    facts->layoutC = sectors_[0].cylinder;
+    facts->layoutH = sectors_[0].head;
+    facts->layoutN = sectors_[0].sizeCode;
+  }
+  if (facts->state != TrackState::kListed || facts->count == 0) return;
+  const int n = facts->count;
+  const SectorHeader* s = sectors_.get();
+  // The first position of each C/H/R/N: reads find that one.
+  FindFirstOfEachId(s, n, &ids_, &firstOf_);
+  MarkListed(*facts, &here_);
+  // The layout: the C, H and N that most of the track's own headers have
+  // (of all when it lists none of its own), the first of them on a tie.
+  const bool anyOwn = std::find(here_.begin(), here_.end(), 1) != here_.end();
+  ids_.clear();
+  for (int k = 0; k < n; ++k) {
+    if (anyOwn && here_[k] == 0) continue;
+    ids_.push_back({uint32_t{s[k].cylinder} << 16 | uint32_t{s[k].head} << 8 | s[k].sizeCode, k});
+  }
+  std::sort(ids_.begin(), ids_.end());
+  int bestCount = 0, bestFirst = 0;
+  for (size_t i = 0; i < ids_.size();) {
+    size_t j = i;
+    while (j < ids_.size() && ids_[j].first == ids_[i].first) ++j;
+    const int count = static_cast<int>(j - i);
+    if (count > bestCount || (count == bestCount && ids_[i].second < bestFirst)) {
+      bestCount = count;
+      bestFirst = ids_[i].second;
+    }
+    i = j;
+  }
+  facts->layoutC = s[bestFirst].cylinder;
+  facts->layoutH = s[bestFirst].head;
+  facts->layoutN = s[bestFirst].sizeCode;
+
+  facts_.assign(static_cast<size_t>(n), SectorFacts{0, 0, false});
+  const TrackView view = {s, n, firstOf_, fileSize_, diskEnd_};
+  for (int k = 0; k < n; ++k) {
+    SectorFacts& f = facts_[k];
+    f.elsewhere = here_[k] == 0;
+    f.firstSame = firstOf_[k] + 1;
+    for (const SectorCheck& check : kSectorChecks) {
+      Warning w = {check.kind, facts->disk, facts->track, k + 1, &s[k]};
+      if (!check.shows(view, k, &w)) continue;
+      unsigned bit = check.condition;
+      if (check.kind == Anomaly::kDataSizeNotNominal) {
+        bit =
+            s[k].dataSize < d88::NominalDataSize(s[k].sizeCode) ? kConditionShort : kConditionLong;
+      }
+      f.conditions |= bit;
+    }
+    if (s[k].cylinder != facts->layoutC || s[k].head != facts->layoutH ||
+        s[k].sizeCode != facts->layoutN) {
+      f.conditions |= kConditionOutside;
+    }
+  }
+  facts->facts = facts_.data();
+}
+
 void Scanner::SectorWarnings(const TrackFacts& facts) {
   const int disk = facts.disk;
   const int track = facts.track;
   const int n = facts.count;
   const SectorHeader* s = sectors_.get();
-  // The first position of each C/H/R/N: reads find that one.
-  FindFirstOfEachId(s, n, &ids_, &firstOf_);
-  MarkListed(facts, &here_);
-
   const TrackView view = {s, n, firstOf_, fileSize_, diskEnd_};
+  // The warnings of what SectorConditions found in the headers the track
+  // lists itself.
   for (const SectorCheck& check : kSectorChecks) {
     int seen = 0;
     for (int k = 0; k < n; ++k) {
+      if (facts_[k].elsewhere || (facts_[k].conditions & check.condition) == 0) continue;
       Warning w = {check.kind, disk, track, k + 1, &s[k]};
-      if (here_[k] == 0 || !check.shows(view, k, &w)) continue;
+      check.shows(view, k, &w);
       if (check.once) {
         Warn(w);
         break;
@@ -653,36 +750,22 @@ bool CheckNotD88(const uint8_t* header, NotD88Facts* why) {
   return false;
 }
 
-void MarkListed(const TrackFacts& track, std::vector<uint8_t>* listed) {
-  listed->assign(static_cast<size_t>(track.count), track.sameAs < 0 ? 1 : 0);
-  for (int i = 0; i < track.earlierRuns; ++i) {
-    const EarlierRun& run = track.earlier[i];
-    std::fill(listed->begin() + (run.first - 1), listed->begin() + (run.first - 1 + run.count), 0);
-  }
-}
-
-void FindFirstOfEachId(const SectorHeader* s, int n, std::vector<std::pair<uint32_t, int>>* ids,
-                       std::vector<int>* firstOf) {
-  // Sorted by ID and then position, each run of one ID starts at the
-  // first.
-  ids->clear();
-  for (int k = 0; k < n; ++k) ids->push_back({IdKey(s[k]), k});
-  std::sort(ids->begin(), ids->end());
-  firstOf->assign(static_cast<size_t>(std::max(n, 0)), -1);
-  int runStart = ids->empty() ? 0 : (*ids)[0].second;
-  for (size_t i = 1; i < ids->size(); ++i) {
-    if ((*ids)[i].first == (*ids)[i - 1].first) {
-      (*firstOf)[(*ids)[i].second] = runStart;
-    } else {
-      runStart = (*ids)[i].second;
-    }
-  }
-}
-
 ScanResult ScanImage(D88Image& image, const char* path, int64_t fileSize,
                      const ReportOptions& options, ReportWriter* writer) {
   ScanResult result;
-  const FileFacts file = {path, fileSize, image.GetDiskCount()};
+  FileFacts file = {path, fileSize, image.GetDiskCount()};
+  std::vector<TableFacts> tables;
+  if (options.tablesFirst) {
+    tables.resize(static_cast<size_t>(file.diskCount));
+    for (int i = 0; i < file.diskCount; ++i) {
+      if (options.disk >= 0 && options.disk != i) continue;
+      TableFacts& t = tables[static_cast<size_t>(i)];
+      t.readable = image.SelectDisk(i);
+      t.mediaType = t.readable ? image.GetMediaType() : 0;
+      for (int k = 0; t.readable && k < d88::kMaxTracks; ++k) t.present[k] = image.HasTrack(k);
+    }
+    file.tables = tables.data();
+  }
   writer->File(file);
   uint8_t header[d88::kDiskHeaderSize];
   NotD88Facts why = {};

@@ -7,6 +7,7 @@
 #ifndef INSPECTOR_REPORT_SCAN_H_
 #define INSPECTOR_REPORT_SCAN_H_
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -35,6 +36,9 @@ struct ReportOptions {
   int sector = 0;     // with dump: only the sector at this position from 1
   // In the track list: absent tracks too, each as a Track of state kAbsent.
   bool absentTracks = false;
+  // FileFacts::tables: the track table of every disk shown, read before
+  // the first disk is scanned.
+  bool tablesFirst = false;
 };
 
 // Every anomaly the scan tells of, with the fields of Warning that it
@@ -77,10 +81,20 @@ enum class Anomaly {
 // One past the last kind, for tables over every kind.
 constexpr int kAnomalyKinds = static_cast<int>(Anomaly::kPastDiskEnd) + 1;
 
+// What the track table of a disk says, before any track is read.
+struct TableFacts {
+  bool readable;  // its header can be read
+  int mediaType;
+  std::bitset<d88::kMaxTracks> present;  // entries neither 0 nor above the disk size
+};
+
 struct FileFacts {
   const char* path;
   int64_t size;
   int diskCount;
+  // With tablesFirst: per disk index below diskCount, its table (only
+  // those of the disks shown are filled); otherwise null.
+  const TableFacts* tables = nullptr;
 };
 
 // Why the first disk header of a file cannot be a D88 disk header.
@@ -125,6 +139,30 @@ struct EarlierRun {
   int track;
 };
 
+// What the scan found of one sector, as bits: one for each check of a
+// sector, whose warnings tell of it, and kConditionOutside, which is no
+// warning. A sector with none is sound.
+enum SectorCondition : unsigned {
+  kConditionCountDiffers = 1 << 0,  // kCountDiffers
+  kConditionShort = 1 << 1,         // kDataSizeNotNominal: data shorter than 128 << N
+  kConditionLong = 1 << 2,          // kDataSizeNotNominal: data longer than 128 << N
+  kConditionSameId = 1 << 3,        // kSameIdTwice
+  kConditionStatus = 1 << 4,        // kStatus: a status other than normal
+  kConditionDeleted = 1 << 5,       // kDeletedMark
+  kConditionPastFile = 1 << 6,      // kDataPastFile: the file ends inside its data
+  kConditionPastDisk = 1 << 7,      // kPastDiskEnd: its data end past the disk's end
+  kConditionOutside = 1 << 8,       // a C, H or N other than the track's layout
+};
+
+struct SectorFacts {
+  unsigned conditions;  // SectorCondition bits
+  int firstSame;        // kConditionSameId: the position (from 1) of the first
+                        // sector with its C/H/R/N, which reads find; else 0
+  bool elsewhere;       // its header is listed elsewhere in the report (at
+                        // the track of sameAs, or in a run of |earlier|),
+                        // where its warnings are told
+};
+
 struct TrackFacts {
   int disk;
   int track;
@@ -149,6 +187,13 @@ struct TrackFacts {
   int listed = 0;
   const EarlierRun* earlier = nullptr;
   int earlierRuns = 0;
+  // kListed: per position, what the scan found of the sector; null
+  // otherwise.
+  const SectorFacts* facts = nullptr;
+  // kListed: the track's layout, the C, H and N that most of the headers
+  // it lists itself have (of all where it lists none), the first of them
+  // on a tie; kEmpty: those of its first header.
+  int layoutC = 0, layoutH = 0, layoutN = 0;
 };
 
 // What the tracks of a disk have in common, told after its tracks.
@@ -268,17 +313,6 @@ struct ScanResult {
 // track at all is a header alone, with its reserved bytes 0 and a known
 // media byte.
 bool CheckNotD88(const uint8_t* header, NotD88Facts* why);
-
-// Per position of |track|'s |count| headers, into |*listed|: 1 where the
-// track lists the header itself, 0 where it is listed elsewhere (every
-// header of a track with sameAs, those of its runs of |earlier|).
-void MarkListed(const TrackFacts& track, std::vector<uint8_t>* listed);
-
-// Per position of the |n| headers at |s|, into |*firstOf|: the position
-// (from 0) of the first header with its C/H/R/N, which reads find, or -1
-// for that first one itself. |*ids| is room for the work.
-void FindFirstOfEachId(const d88::SectorHeader* s, int n,
-                       std::vector<std::pair<uint32_t, int>>* ids, std::vector<int>* firstOf);
 
 // Scans the file |path|, of |fileSize| bytes, opened in |image|, and hands
 // what it finds to |writer|. |options| must name a disk below

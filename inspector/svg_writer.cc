@@ -11,19 +11,24 @@ using d88::SectorHeader;
 namespace {
 
 // The geometry, in whole pixels: a legend on top, then one block per disk
-// of a fixed height, with a row for every track index.
-constexpr int kWidth = 1320;
-constexpr int kTop = 200;       // the title and the legend
-constexpr int kLabelX = 8;      // a row's track index, C and H
-constexpr int kCellsX = 108;    // the first cell
-constexpr int kCellPitch = 14;  // from one cell to the next
-constexpr int kCellSize = 12;   // a cell's width and height
-constexpr int kMoreX = kCellsX + kMaxDrawnSectors * kCellPitch;
-constexpr int kMoreWidth = 60;  // the cell that counts the rest
-constexpr int kBaseline = 10;   // from a row's top to its text's baseline
-constexpr int kRowPitch = 14;
-constexpr int kRowsTop = 58;  // from a block's top to its first row
-constexpr int kDiskHeight = kRowsTop + d88::kMaxTracks * kRowPitch + 18;
+// with a row for each track, or each cylinder, that its table has.
+constexpr int kSideWidth = 720;  // a side of a two-sided disk's rows
+constexpr int kSideGap = 16;
+constexpr int kWidth = 8 + 2 * kSideWidth + kSideGap;
+constexpr int kTop = 186;  // the title and the legend
+constexpr int kLegendPitch = 15;
+constexpr int kRowPitch = 13;   // from one row to the next; a folded run is one row
+constexpr int kCellPitch = 13;  // from one cell to the next, where a track's cells fit
+constexpr int kCellGap = 2;     // between two cells
+constexpr int kCellHeight = kRowPitch - kCellGap;
+constexpr int kBaseline = 10;  // from a row's top to its text's baseline
+constexpr int kRowsTop = 70;   // from a block's top to its first row
+constexpr int kBlockBottom = 8;
+constexpr int kUnreadableHeight = 32;  // the block of a disk whose header cannot be read
+constexpr int kMoreWidth = 64;         // the cell that counts the rest
+constexpr int kAbsentSideWidth = 60;
+// A monospace character of the labels, 0.6 em of 11 pixels, near enough.
+constexpr int kLabelChar = 7;
 
 static_assert(kSvgCellBytes +
                       d88::kMaxDisks * (kMaxDiskLineBytes + d88::kMaxTracks * kMaxWordsRowBytes) +
@@ -31,9 +36,61 @@ static_assert(kSvgCellBytes +
                   kMaxSvgBytes,
               "the rows in words of 64 disks fit below the bound");
 
-// The slots of a track's counts after those of the conditions.
-constexpr int kSound = kConditionKinds;
-constexpr int kListedBefore = kConditionKinds + 1;
+// The slots of a track's counts after those of the styles.
+constexpr int kSound = kPictureStyles;
+constexpr int kListedBefore = kPictureStyles + 1;
+
+// Rows per cylinder of a disk of media byte |media|: one-sided media have
+// a row per track.
+int Sides(const TableFacts& table) {
+  return table.mediaType == d88::kMedia1D || table.mediaType == d88::kMedia1DD ? 1 : 2;
+}
+
+// The cells of a track fit this wide.
+int CellArea(int sides) { return (sides == 2 ? 32 : kMaxDrawnSectors) * kCellPitch; }
+
+// The y of each row of a disk of |table| from the first, into |tops|: a
+// row per cylinder (per track on one side), present where its table has a
+// track of it, a run of absent ones between them one row, whose y each of
+// them gets; no row after the last. Returns the height of the rows.
+int64_t LayRows(const TableFacts& table, int64_t* tops) {
+  const int sides = Sides(table);
+  const int rows = (d88::kMaxTracks + sides - 1) / sides;
+  const auto present = [&](int row) {
+    for (int t = row * sides; t < row * sides + sides && t < d88::kMaxTracks; ++t) {
+      if (table.present[t]) return true;
+    }
+    return false;
+  };
+  int last = -1;
+  for (int row = 0; row < rows; ++row) {
+    if (present(row)) last = row;
+  }
+  int64_t y = 0;
+  int64_t gap = -1;  // the y of the run of absent rows at hand
+  for (int row = 0; row < rows; ++row) {
+    if (row > last) {
+      tops[row] = y;
+    } else if (present(row)) {
+      tops[row] = y;
+      y += kRowPitch;
+      gap = -1;
+    } else {
+      if (gap < 0) {
+        gap = y;
+        y += kRowPitch;
+      }
+      tops[row] = gap;
+    }
+  }
+  return y;
+}
+
+int64_t BlockHeight(const TableFacts& table) {
+  if (!table.readable) return kUnreadableHeight;
+  int64_t tops[d88::kMaxTracks];
+  return kRowsTop + LayRows(table, tops) + kBlockBottom;
+}
 
 std::string Number(int64_t value) { return std::to_string(value); }
 
@@ -69,62 +126,70 @@ std::string FileName(const char* path) {
   return ShowPath(name);
 }
 
-// The class of each condition, in the order of their precedence: a cell
-// of several conditions is drawn as the first of them.
-struct ConditionStyle {
-  unsigned bit;
-  const char* name;    // class d88-NAME, pattern d88-p-NAME
-  const char* colour;  // the pattern's ground
-  const char* mark;    // the pattern's mark, 6 by 6
-  const char* legend;  // the condition in words
+// The styles of a cell, in the order of their precedence: a cell of
+// several is drawn as the first of them.
+struct Style {
+  unsigned conditions;  // the SectorCondition bits drawn in it
+  const char* name;     // class d88-NAME, pattern d88-p-NAME
+  const char* colour;   // the pattern's ground
+  const char* mark;     // the pattern's mark, 6 by 6
+  const char* legend;   // the style in words
+  const char* counted;  // a count of it, "2 short"
 };
 
-const ConditionStyle kConditions[kConditionKinds] = {
+const Style kStyles[kPictureStyles] = {
     {kConditionStatus, "status", "#e45756",
      "<path d=\"M0 0L6 6M6 0L0 6\" stroke=\"#000\" stroke-width=\"1\"/>",
-     "status error: ID CRC error, data CRC error, no address mark, no data mark, or another "
-     "byte"},
+     "status other than normal: deleted data, ID CRC error, data CRC error, no address mark, no "
+     "data mark, or another byte",
+     "status error"},
     {kConditionShort, "short", "#f58518", "<path d=\"M0 3H6\" stroke=\"#000\" stroke-width=\"1\"/>",
-     "data shorter than its size code (128 << N), or cut off by the end of the file"},
+     "data shorter than its size code (128 << N)", "short"},
+    {kConditionPastFile, "cutoff", "#ff9da6",
+     "<path d=\"M0 1H6M0 4H6\" stroke=\"#000\" stroke-width=\"1\"/>",
+     "cut off: the file ends inside its data", "cut off"},
     {kConditionSameId, "dup", "#eeca3b", "<path d=\"M3 0V6\" stroke=\"#000\" stroke-width=\"1\"/>",
-     "duplicate ID: the C/H/R/N of an earlier sector of the track, which reads find first"},
+     "duplicate ID: the C/H/R/N of an earlier sector of the track, which reads find first",
+     "duplicate ID"},
     {kConditionDeleted, "deleted", "#4c78a8",
-     "<path d=\"M0 6L6 0\" stroke=\"#fff\" stroke-width=\"1.5\"/>",
-     "deleted-data mark, or the status deleted data"},
+     "<path d=\"M0 6L6 0\" stroke=\"#fff\" stroke-width=\"1.5\"/>", "deleted-data mark", "deleted"},
     {kConditionOutside, "outside", "#b279a2", "<circle cx=\"3\" cy=\"3\" r=\"1.5\" fill=\"#000\"/>",
-     "ID outside the track's layout: a C, H or N other than most of its sectors have"},
-    {kConditionOther, "other", "#bab0ac",
+     "ID outside the track's layout: a C, H or N other than most of its sectors have",
+     "outside the layout"},
+    {kConditionLong | kConditionCountDiffers | kConditionPastDisk, "other", "#bab0ac",
      "<path d=\"M0 0L6 6\" stroke=\"#000\" stroke-width=\"1\"/>",
      "other warning: data longer than 128 << N, a sector count unlike the first header's, or "
-     "data past the end of the disk"},
+     "data past the end of the disk",
+     "other warning"},
 };
 
-const char kStyle[] =
-    "<style>\n"
-    ".d88map text{font-family:sans-serif;font-size:10px;fill:#222}\n"
-    ".d88map .d88-h1{font-size:15px;font-weight:bold}\n"
-    ".d88map .d88-h2{font-size:13px;font-weight:bold}\n"
-    ".d88map .d88-id{font-family:monospace}\n"
-    ".d88map .d88-mt{font-size:9px;text-anchor:middle}\n"
-    ".d88map .d88-words{font-style:italic}\n"
-    ".d88map .d88-dim{fill:#555}\n"
-    ".d88map rect{stroke:#333;stroke-width:0.5}\n"
-    ".d88map .d88-bg{stroke:none}\n"
-    ".d88map .d88-ok{fill:#8fd18f}\n"
-    // Later rules win: the conditions from the last in precedence to the
-    // first.
-    ".d88map .d88-other{fill:url(#d88-p-other)}\n"
-    ".d88map .d88-outside{fill:url(#d88-p-outside)}\n"
-    ".d88map .d88-deleted{fill:url(#d88-p-deleted)}\n"
-    ".d88map .d88-dup{fill:url(#d88-p-dup)}\n"
-    ".d88map .d88-short{fill:url(#d88-p-short)}\n"
-    ".d88map .d88-status{fill:url(#d88-p-status)}\n"
-    ".d88map .d88-more{fill:#fff}\n"
-    ".d88map .d88-empty{fill:#fff;stroke-dasharray:2 2}\n"
-    ".d88map .d88-sameas{fill:#fff;stroke-dasharray:4 2}\n"
-    ".d88map .d88-absent{fill:#eee;stroke:none}\n"
-    ".d88map .d88-cut{fill:none;stroke:#c00;stroke-width:2}\n"
-    "</style>\n";
+// The styles, with the later rules winning: the styles from the last in
+// precedence to the first.
+std::string StyleSheet() {
+  std::string sheet =
+      "<style>\n"
+      ".d88map text{font-family:sans-serif;font-size:11px;fill:#222}\n"
+      ".d88map .d88-h1{font-size:15px;font-weight:bold}\n"
+      ".d88map .d88-h2{font-size:13px;font-weight:bold}\n"
+      ".d88map .d88-id{font-family:monospace}\n"
+      ".d88map .d88-mt{text-anchor:middle}\n"
+      ".d88map .d88-words{font-style:italic}\n"
+      ".d88map .d88-dim{fill:#555}\n"
+      ".d88map rect{stroke:#333;stroke-width:0.5}\n"
+      ".d88map .d88-bg{stroke:none}\n"
+      ".d88map .d88-ok{fill:#8fd18f}\n";
+  for (int k = kPictureStyles - 1; k >= 0; --k) {
+    sheet += std::string(".d88map .d88-") + kStyles[k].name + "{fill:url(#d88-p-" +
+             kStyles[k].name + ")}\n";
+  }
+  return sheet +
+         ".d88map .d88-more{fill:#fff}\n"
+         ".d88map .d88-empty{fill:#fff;stroke-dasharray:2 2}\n"
+         ".d88map .d88-sameas{fill:#fff;stroke-dasharray:4 2}\n"
+         ".d88map .d88-absent{fill:#eee;stroke:none}\n"
+         ".d88map .d88-cut{fill:none;stroke:#c00;stroke-width:2}\n"
+         "</style>\n";
+}
 
 // Headers listed before, at an earlier track: a style and pattern of their
 // own and a line of the legend, all at the legend's place on the right,
@@ -138,8 +203,8 @@ const char kListedLegend[] =
     "width=\"6\" height=\"6\" class=\"d88-bg\" fill=\"#fff\"/><path d=\"M0 6L6 0\" stroke=\"#aaa\" "
     "stroke-width=\"1\"/></pattern>\n"
     "</defs>\n"
-    "<rect x=\"700\" y=\"146\" width=\"40\" height=\"12\" class=\"d88-listed\"/><text x=\"748\" "
-    "y=\"156\">headers already listed at an earlier track or disk, whose cells show them</text>\n";
+    "<rect x=\"744\" y=\"125\" width=\"40\" height=\"11\" class=\"d88-listed\"/><text x=\"792\" "
+    "y=\"134\">headers already listed at an earlier track or disk, whose cells show them</text>\n";
 static_assert(sizeof(kListedLegend) <= kMaxListedLegendBytes, "the legend fits its share");
 
 std::string Rect(int64_t x, int64_t y, int64_t width, int64_t height, const std::string& cls) {
@@ -155,19 +220,27 @@ std::string Text(int64_t x, int64_t y, const std::string& cls, const std::string
 
 // The zigzag that marks where a track's walk stopped, at |x|, |y|.
 std::string CutMark(int64_t x, int64_t y) {
-  return "<path d=\"M" + Number(x) + " " + Number(y) + "l3 3-3 3 3 3-3 3\" class=\"d88-cut\"/>";
+  return "<path d=\"M" + Number(x) + " " + Number(y) + "l3 2-3 3 3 3-3 3\" class=\"d88-cut\"/>";
 }
 
-// The classes of a sector of |conditions|.
+// The classes of a sector of |conditions|: each style it shows.
 std::string Classes(unsigned conditions) {
   if (conditions == 0) return "d88-ok";
   std::string classes;
-  for (const ConditionStyle& c : kConditions) {
-    if ((conditions & c.bit) == 0) continue;
+  for (const Style& style : kStyles) {
+    if ((conditions & style.conditions) == 0) continue;
     if (!classes.empty()) classes += ' ';
-    classes += std::string("d88-") + c.name;
+    classes += std::string("d88-") + style.name;
   }
   return classes;
+}
+
+// The data- attributes of the cell of sector |index| (from 1) of |disk|'s
+// |track|, whose header is |h|.
+std::string CellData(int disk, int track, int index, const SectorHeader& h) {
+  return " data-disk=\"" + Number(disk) + "\" data-track=\"" + Number(track) + "\" data-index=\"" +
+         Number(index) + "\" data-c=\"" + Number(h.cylinder) + "\" data-h=\"" + Number(h.head) +
+         "\" data-r=\"" + Number(h.record) + "\" data-n=\"" + Number(h.sizeCode) + "\"";
 }
 
 std::string Status(int status) {
@@ -178,14 +251,12 @@ std::string Status(int status) {
   return words == code ? "status " + words : "status " + words + " (" + code + ")";
 }
 
-// Counts of each condition, the sound ones and those listed before, in
+// Counts of each style, the sound ones and those listed before, in
 // words: "3 sound, 1 status error, 2 listed before".
 std::string CountWords(const int* counts) {
-  static const char* const kWords[kConditionKinds] = {
-      "status error", "short", "duplicate ID", "deleted", "outside the layout", "other warning"};
   std::string text = Number(counts[kSound]) + " sound";
-  for (int k = 0; k < kConditionKinds; ++k) {
-    if (counts[k] > 0) text += ", " + Number(counts[k]) + " " + kWords[k];
+  for (int k = 0; k < kPictureStyles; ++k) {
+    if (counts[k] > 0) text += ", " + Number(counts[k]) + " " + kStyles[k].counted;
   }
   if (counts[kListedBefore] > 0) text += ", " + Number(counts[kListedBefore]) + " listed before";
   return text;
@@ -196,13 +267,6 @@ std::string CountWords(const int* counts) {
 std::string Positions(int first, int count) {
   return count == 1 ? "sector " + Number(first)
                     : "sectors " + Number(first) + "-" + Number(first + count - 1);
-}
-
-// The width of one bar that stands for a track's |count| cells: as wide
-// as the cells drawn, and wide enough for a few words.
-int64_t BarWidth(int count) {
-  return int64_t{std::max(10, std::min(count, kMaxDrawnSectors))} * kCellPitch -
-         (kCellPitch - kCellSize);
 }
 
 // "1 sector, ", "18 sectors, ".
@@ -218,19 +282,42 @@ void SvgWriter::Write(const std::string& text) {
 }
 
 int64_t SvgWriter::BlockTop(int disk) const {
-  const int slot = options_.disk >= 0 ? 0 : disk;
-  return kTop + slot * int64_t{kDiskHeight};
+  return disk >= 0 && static_cast<size_t>(disk) < blockTops_.size() ? blockTops_[disk] : kTop;
 }
 
-int64_t SvgWriter::RowTop(int track) const {
-  return BlockTop(disk_) + kRowsTop + track * int64_t{kRowPitch};
+int64_t SvgWriter::RowTop(int track) const { return rowTop_[track / sides_]; }
+
+int64_t SvgWriter::SideX(int track) const {
+  return sides_ == 2 && track % 2 == 1 ? 8 + kSideWidth + kSideGap : 8;
 }
 
-void SvgWriter::File(const FileFacts& file) { file_ = file; }
+void SvgWriter::File(const FileFacts& file) {
+  file_ = file;
+  file_.tables = nullptr;
+  tables_.assign(static_cast<size_t>(std::max(file.diskCount, 0)), TableFacts{});
+  for (size_t d = 0; d < tables_.size(); ++d) {
+    if (file.tables != nullptr) {
+      tables_[d] = file.tables[d];
+    } else {
+      // Without the tables, room for every track.
+      tables_[d].readable = true;
+      tables_[d].present.set();
+    }
+  }
+}
 
-void SvgWriter::Head(int disks) {
+void SvgWriter::Head() {
   headWritten_ = true;
-  const int64_t height = disks > 0 ? kTop + disks * int64_t{kDiskHeight} : 64;
+  // The blocks of the disks shown, one after the other.
+  blockTops_.assign(tables_.size(), kTop);
+  int64_t height = kTop;
+  for (size_t d = 0; d < tables_.size(); ++d) {
+    if (options_.disk >= 0 && options_.disk != static_cast<int>(d)) continue;
+    blockTops_[d] = height;
+    height += BlockHeight(tables_[d]);
+  }
+  const bool disks = height > kTop;
+  if (!disks) height = 64;
   const std::string name = FileName(file_.path);
   std::string head =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -240,80 +327,89 @@ void SvgWriter::Head(int disks) {
   const std::string title = name + ": " + Number(file_.size) + " bytes, " +
                             Number(file_.diskCount) + (file_.diskCount == 1 ? " disk" : " disks");
   head += "<title id=\"d88-title\">" + Escape(title) + "</title>\n";
-  head += kStyle;
+  head += StyleSheet();
   head += Rect(0, 0, kWidth, height, "d88-bg") + " fill=\"#fff\"/>\n";
   head += Text(8, 22, "d88-h1", title) + "\n";
-  if (disks == 0) {
+  if (!disks) {
     Write(head);
     return;
   }
   head += "<defs>\n";
-  for (const ConditionStyle& c : kConditions) {
+  for (const Style& c : kStyles) {
     head += std::string("<pattern id=\"d88-p-") + c.name +
             "\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\"><rect width=\"6\" "
             "height=\"6\" class=\"d88-bg\" fill=\"" +
             c.colour + "\"/>" + c.mark + "</pattern>\n";
   }
   head += "</defs>\n";
-  // The legend: the conditions in their precedence on the left, what a
-  // row can show besides on the right.
-  int y = 38;
-  head += Rect(8, y, kCellSize, kCellSize, "d88-ok") + "/>" +
-          Text(26, y + kBaseline, "", "sound: read whole, none of the conditions below") + "\n";
-  for (const ConditionStyle& c : kConditions) {
-    y += 18;
-    head += Rect(8, y, kCellSize, kCellSize, std::string("d88-") + c.name) + "/>" +
-            Text(26, y + kBaseline, "", c.legend) + "\n";
+  // The legend: the styles in their precedence on the left, what a row
+  // can show besides on the right.
+  int y = 34;
+  head += Rect(8, y, 11, 11, "d88-ok") + "/>" +
+          Text(26, y + 9, "", "sound: read whole, none of the conditions below") + "\n";
+  for (const Style& c : kStyles) {
+    y += kLegendPitch;
+    head += Rect(8, y, 11, 11, std::string("d88-") + c.name) + "/>" +
+            Text(26, y + 9, "", c.legend) + "\n";
   }
-  const int x = 700;
-  y = 38;
-  head += Rect(x, y, 44, kCellSize, "d88-more") + "/>" + Text(x + 22, y + 9, "d88-mt", "+N more") +
-          Text(x + 48, y + kBaseline, "", "the sectors of a track past its 64th") + "\n";
-  y += 18;
-  head += Rect(x, y, kCellSize, kCellSize, "d88-empty") + "/>" +
-          Text(x + 18, y + kBaseline, "", "empty track: sector count 0 in its first header") + "\n";
-  y += 18;
-  head += Rect(x, y, 40, kCellSize, "d88-absent") + "/>" +
-          Text(x + 48, y + kBaseline, "", "absent tracks: table entry 0 or beyond the disk size") +
-          "\n";
-  y += 18;
-  head += Rect(x, y, 40, kCellSize, "d88-sameas") + "/>" +
-          Text(x + 48, y + kBaseline, "", "a track that starts where an earlier one does") + "\n";
-  y += 18;
-  head += CutMark(x + 4, y) +
-          Text(x + 18, y + kBaseline, "", "the walk of the track stopped early, and why") + "\n";
-  y += 18;
+  const int x = 8 + kSideWidth + kSideGap;
+  y = 34;
+  head += Rect(x, y, 56, 11, "d88-more") + "/>" + Text(x + 28, y + 9, "d88-mt", "+N more") +
+          Text(x + 64, y + 9, "", "the sectors of a track past its 64th") + "\n";
+  y += kLegendPitch;
+  head += Rect(x, y, 11, 11, "d88-empty") + "/>" +
+          Text(x + 18, y + 9, "", "empty track: sector count 0 in its first header") + "\n";
+  y += kLegendPitch;
   head +=
-      Text(x, y + kBaseline, "d88-words", "N sectors, K sound") +
-      Text(x + 100, y + kBaseline, "", "a track in words: the picture has reached its size limit") +
+      Rect(x, y, 40, 11, "d88-absent") + "/>" +
+      Text(x + 48, y + 9, "", "tracks the table does not have: entry 0 or beyond the disk size") +
       "\n";
-  y = 38 + 7 * 18;
-  head += Text(8, y + kBaseline, "d88-dim",
-               "Each row is a track in index order, with its index and the C and H of most of its "
-               "sectors; each cell is a sector in stored order. A sector of several conditions is "
-               "drawn as the first of them above;") +
+  y += kLegendPitch;
+  head += Rect(x, y, 40, 11, "d88-sameas") + "/>" +
+          Text(x + 48, y + 9, "", "a track that starts where an earlier one does") + "\n";
+  y += kLegendPitch;
+  head += CutMark(x + 4, y) +
+          Text(x + 18, y + 9, "", "the walk of the track stopped early, and why") + "\n";
+  y += kLegendPitch;
+  head += Text(x, y + 9, "d88-words", "N sectors, K sound") +
+          Text(x + 112, y + 9, "", "a track in words: the picture has reached its size limit") +
+          "\n";
+  y = 34 + 8 * kLegendPitch + 9;
+  head += Text(8, y, "d88-dim",
+               "Each row is a cylinder, head 0's track on the left and head 1's on the right (a "
+               "track, on a one-sided disk), with the index, C and H of most of its sectors; each "
+               "cell is a sector in stored order, drawn as the first of its conditions above.") +
           "\n" +
-          Text(8, y + kBaseline + 14, "d88-dim",
-               "each cell's title gives its position, C/H/R/N, data size and file offset, status "
-               "and every condition.") +
+          Text(8, y + 14, "d88-dim",
+               "Each cell's title gives its position, C/H/R/N, data size and file offset, status "
+               "and every condition; a run of tracks the table does not have is one thin row.") +
           "\n";
   Write(head);
 }
 
 void SvgWriter::HeadOnce() {
-  if (!headWritten_) Head(options_.disk >= 0 ? 1 : file_.diskCount);
+  if (!headWritten_) Head();
 }
 
 void SvgWriter::NotD88(const FileFacts& file, const NotD88Facts& why) {
-  file_ = file;
-  Head(0);
+  File(file);
+  tables_.clear();
+  Head();
   Write(Text(8, 44, "", "does not look like a D88 image: " + NotD88Text(why)) + "\n");
+}
+
+void SvgWriter::PlaceRows(int disk) {
+  sides_ = Sides(tables_[disk]);
+  LayRows(tables_[disk], rowTop_);
+  const int64_t top = BlockTop(disk) + kRowsTop;
+  for (int64_t& y : rowTop_) y += top;
 }
 
 void SvgWriter::Disk(const DiskFacts& disk) {
   HeadOnce();
   disk_ = disk.index;
-  diskEnd_ = disk.offset + disk.sizeField;
+  PlaceRows(disk.index);
+  absentEntries_.reset();
   diskWarnings_ = 0;
   layout_.clear();
   const int64_t top = BlockTop(disk.index);
@@ -323,16 +419,24 @@ void SvgWriter::Disk(const DiskFacts& disk) {
   if (disk.writeProtect != 0) {
     std::snprintf(protect, sizeof(protect), "protected (0x%02x)", disk.writeProtect);
   }
-  std::string block = Rect(4, top + 2, kWidth - 8, 2, "d88-bg") + " fill=\"#888\"/>\n";
+  std::string block = "<g id=\"d" + Number(disk.index) + "\">\n";
+  block += Rect(4, top + 2, kWidth - 8, 2, "d88-bg") + " fill=\"#888\"/>\n";
   block +=
-      Text(8, top + 20, "d88-h2",
+      Text(8, top + 18, "d88-h2",
            "disk " + Number(disk.index) + ": \"" + ShowName(disk.name, disk.nameLength) + "\"") +
       "\n";
-  block += Text(8, top + 36, "",
+  block += Text(8, top + 33, "",
                 std::string("media ") + media + ", protect " + protect + ", size field " +
                     Number(disk.sizeField) + ", at offset " + Hex(disk.offset) + ", " +
-                    Number(disk.tracksPresent) + " tracks present") +
+                    Number(disk.tracksPresent) +
+                    (disk.tracksPresent == 1 ? " track present" : " tracks present")) +
            "\n";
+  if (sides_ == 2) {
+    block += Text(8, top + 63, "d88-dim", "head 0: even tracks") +
+             Text(8 + kSideWidth + kSideGap, top + 63, "d88-dim", "head 1: odd tracks") + "\n";
+  } else {
+    block += Text(8, top + 63, "d88-dim", "one side: a row per track") + "\n";
+  }
   Write(block);
 }
 
@@ -342,68 +446,24 @@ void SvgWriter::Classify(const SectorHeader* s, int n) {
   cells_.clear();
   std::fill(std::begin(counts_), std::end(counts_), 0);
   std::fill(std::begin(restCounts_), std::end(restCounts_), 0);
-  layoutC_ = layoutH_ = layoutN_ = 0;
-  if (n <= 0) return;
-  // own_ holds the headers the track lists itself; the others were listed
-  // before, with their conditions, and are drawn as such.
-  const bool anyOwn = std::find(own_.begin(), own_.end(), 1) != own_.end();
-  // The track's layout: the C, H and N that most of its own sectors have
-  // (of all when it lists none), the first of them to occur on a tie.
-  keys_.clear();
   for (int k = 0; k < n; ++k) {
-    if (anyOwn && own_[k] == 0) continue;
-    keys_.push_back({uint32_t{s[k].cylinder} << 16 | uint32_t{s[k].head} << 8 | s[k].sizeCode, k});
-  }
-  std::sort(keys_.begin(), keys_.end());
-  int bestCount = 0, bestFirst = n;
-  for (size_t i = 0; i < keys_.size();) {
-    size_t j = i;
-    while (j < keys_.size() && keys_[j].first == keys_[i].first) ++j;
-    const int count = static_cast<int>(j - i);
-    if (count > bestCount || (count == bestCount && keys_[i].second < bestFirst)) {
-      bestCount = count;
-      bestFirst = keys_[i].second;
-    }
-    i = j;
-  }
-  layoutC_ = s[bestFirst].cylinder;
-  layoutH_ = s[bestFirst].head;
-  layoutN_ = s[bestFirst].sizeCode;
-  // The first position of each C/H/R/N, which reads find: a later sector
-  // of the same ID is a duplicate, whether or not that one was listed
-  // before.
-  FindFirstOfEachId(s, n, &keys_, &firstOf_);
-  for (int k = 0; k < n; ++k) {
-    const SectorHeader& h = s[k];
-    const int64_t nominal = d88::NominalDataSize(h.sizeCode);
-    const int64_t dataEnd = h.dataOffset + h.dataSize;
-    unsigned c = 0;
-    if (h.status != d88::kStatusNormal && h.status != d88::kStatusDeletedData) {
-      c |= kConditionStatus;
-    }
-    if (h.dataSize < nominal || dataEnd > file_.size) c |= kConditionShort;
-    if (firstOf_[k] >= 0) c |= kConditionSameId;
-    if (h.deleted != 0 || h.status == d88::kStatusDeletedData) c |= kConditionDeleted;
-    if (h.cylinder != layoutC_ || h.head != layoutH_ || h.sizeCode != layoutN_) {
-      c |= kConditionOutside;
-    }
-    if (h.dataSize > nominal || (k > 0 && h.sectorCount != s[0].sectorCount) ||
-        (dataEnd > diskEnd_ && dataEnd <= file_.size)) {
-      c |= kConditionOther;
-    }
+    const SectorFacts f = track_.facts != nullptr ? track_.facts[k] : SectorFacts{0, 0, false};
     int* counts = k < kMaxDrawnSectors ? counts_ : restCounts_;
-    if (own_[k] == 0) {
+    if (f.elsewhere) {
       ++counts[kListedBefore];
     } else {
-      if (c == 0) ++counts[kSound];
-      for (int b = 0; b < kConditionKinds; ++b) {
-        if ((c & kConditions[b].bit) != 0) ++counts[b];
+      if (f.conditions == 0) ++counts[kSound];
+      for (int b = 0; b < kPictureStyles; ++b) {
+        if ((f.conditions & kStyles[b].conditions) != 0) ++counts[b];
       }
     }
-    if (k < kMaxDrawnSectors) cells_.push_back({h, c, firstOf_[k] + 1, own_[k] == 0});
+    if (k < kMaxDrawnSectors) cells_.push_back({s[k], f});
   }
   // counts_ holds every sector of the track.
   for (int b = 0; b <= kListedBefore; ++b) counts_[b] += restCounts_[b];
+  // The cells of a track fit their side: narrower where there are many.
+  const int drawn = std::max(1, static_cast<int>(cells_.size()));
+  pitch_ = std::min(kCellPitch, std::max(kCellGap + 1, CellArea(sides_) / drawn));
 }
 
 void SvgWriter::Track(const TrackFacts& track) {
@@ -411,15 +471,12 @@ void SvgWriter::Track(const TrackFacts& track) {
     if (absentLast_ >= 0 && absentLast_ + 1 != track.track) FlushAbsent();
     if (absentFirst_ < 0) absentFirst_ = track.track;
     absentLast_ = track.track;
-    absentEntries_ = absentEntries_ || track.entry != 0;
+    absentEntries_[track.track] = track.entry != 0;
     return;
   }
   FlushAbsent();
   track_ = track;
-  // The scan's, valid during this call only.
-  track_.sectors = nullptr;
   runs_.assign(track.earlier, track.earlier + track.earlierRuns);
-  track_.earlier = nullptr;
   if (!runs_.empty()) ListedLegend();
   first_ = track.count > 0 ? track.sectors[0] : SectorHeader{};
   // Where the walk stopped before the track's end: the listing's bound,
@@ -433,15 +490,14 @@ void SvgWriter::Track(const TrackFacts& track) {
     stop_ = track.offset < 0 ? "no sector: the track starts before the file"
                              : "no sector: the file ends before its first header";
   } else if (track.state == TrackState::kListed && n < track.sectors[n - 1].sectorCount) {
-    stop_ = "stops: the file ends, " + Number(n) + " of " +
-            Number(track.sectors[n - 1].sectorCount) + " sectors there";
+    stop_ = "file ends: " + Number(n) + " of " + Number(track.sectors[n - 1].sectorCount) +
+            " sectors there";
   }
-  MarkListed(track, &own_);
   Classify(track.sectors, track.state == TrackState::kListed ? track.count : 0);
-  if (track.state == TrackState::kEmpty) {
-    layoutC_ = first_.cylinder;
-    layoutH_ = first_.head;
-  }
+  // The scan's, valid during this call only.
+  track_.sectors = nullptr;
+  track_.earlier = nullptr;
+  track_.facts = nullptr;
   DrawTrack();
 }
 
@@ -460,8 +516,9 @@ void SvgWriter::Warn(const Warning& w) {
   if (w.kind == Anomaly::kHeaderUnreadable) {
     HeadOnce();
     const int64_t top = BlockTop(w.disk);
-    Write(Text(8, top + 20, "d88-h2", "disk " + Number(w.disk) + ": its header cannot be read") +
-          "\n");
+    Write("<g id=\"d" + Number(w.disk) + "\">" +
+          Text(8, top + 20, "d88-h2", "disk " + Number(w.disk) + ": its header cannot be read") +
+          "</g>\n");
     return;
   }
   if (w.disk == disk_) ++diskWarnings_;
@@ -472,22 +529,59 @@ void SvgWriter::MoreLikeIt(const Warning& place, int64_t more) {
 }
 
 std::string SvgWriter::Label(int track) const {
-  // The index right-aligned in three places of a monospace font, whose
-  // characters are 0.6 em wide: 6 pixels at 10.
+  // The index right-aligned in three places of a monospace font.
   std::string label = Number(track);
-  const int64_t x = kLabelX + 6 * std::max<int64_t>(0, 3 - static_cast<int64_t>(label.size()));
-  if (track_.count > 0) label += " C" + Number(layoutC_) + " H" + Number(layoutH_);
+  const int64_t x =
+      SideX(track) + 4 + kLabelChar * std::max<int64_t>(0, 3 - static_cast<int64_t>(label.size()));
+  if (track_.count > 0) label += " C" + Number(track_.layoutC) + " H" + Number(track_.layoutH);
   return Text(x, RowTop(track) + kBaseline, "d88-id", label);
+}
+
+std::string SvgWriter::CellTitle(size_t k) const {
+  const Cell& cell = cells_[k];
+  const SectorHeader& h = cell.header;
+  const unsigned c = cell.facts.conditions;
+  std::string title = "track " + Number(track_.track) + ", sector " +
+                      Number(static_cast<int64_t>(k) + 1) + ": " + SectorId(h) + ", " +
+                      Number(h.dataSize) + " bytes at " + Hex(h.dataOffset) + ", " +
+                      Status(h.status);
+  if ((c & kConditionDeleted) != 0) {
+    char mark[40];
+    std::snprintf(mark, sizeof(mark), "; deleted-data mark 0x%02x", h.deleted);
+    title += mark;
+  }
+  if ((c & kConditionShort) != 0) title += "; data shorter than 128 << N";
+  if ((c & kConditionPastFile) != 0) {
+    title += "; the file ends inside its data: " +
+             Number(std::max<int64_t>(file_.size - h.dataOffset, 0)) + " of " + Number(h.dataSize) +
+             " bytes there";
+  }
+  if ((c & kConditionSameId) != 0) {
+    title +=
+        "; the same C/H/R/N as sector " + Number(cell.facts.firstSame) + ", which reads find first";
+  }
+  if ((c & kConditionOutside) != 0) {
+    title += "; outside the track's C" + Number(track_.layoutC) + " H" + Number(track_.layoutH) +
+             " N" + Number(track_.layoutN);
+  }
+  if ((c & kConditionLong) != 0) title += "; data longer than 128 << N";
+  if ((c & kConditionCountDiffers) != 0) {
+    title += "; sector count " + Number(h.sectorCount) + ", not " + Number(first_.sectorCount) +
+             " as in the first header";
+  }
+  if ((c & kConditionPastDisk) != 0) title += "; data past the end of the disk";
+  return title;
 }
 
 std::string SvgWriter::CellsRow() const {
   const int64_t top = RowTop(track_.track);
+  const int64_t x0 = CellsX(track_.track);
   std::string row;
   size_t run = 0;  // the first of runs_ not yet drawn
   for (size_t k = 0; k < cells_.size(); ++k) {
     const Cell& cell = cells_[k];
-    const SectorHeader& h = cell.header;
-    if (cell.earlier) {
+    const int64_t x = x0 + static_cast<int64_t>(k) * pitch_;
+    if (cell.facts.elsewhere) {
       // One span for the drawn cells of the run, which begins here: their
       // headers and conditions are drawn where they were listed.
       while (runs_[run].first + runs_[run].count - 1 <= static_cast<int>(k)) ++run;
@@ -495,52 +589,18 @@ std::string SvgWriter::CellsRow() const {
       const int64_t cells =
           std::min<int64_t>(r.first - 1 + r.count, static_cast<int64_t>(cells_.size())) -
           static_cast<int64_t>(k);
-      row += Rect(kCellsX + static_cast<int64_t>(k) * kCellPitch, top + 1,
-                  cells * kCellPitch - (kCellPitch - kCellSize), kCellSize, "d88-listed") +
-             "><title>" +
+      row += Rect(x, top + 1, cells * pitch_ - kCellGap, kCellHeight, "d88-listed") + "><title>" +
              Escape("track " + Number(track_.track) + ", " + Positions(r.first, r.count) +
                     ": already listed from " + ListedAt(r)) +
              "</title></rect>";
       k += static_cast<size_t>(cells) - 1;
       continue;
     }
-    std::string title = "track " + Number(track_.track) + ", sector " +
-                        Number(static_cast<int64_t>(k) + 1) + ": " + SectorId(h) + ", " +
-                        Number(h.dataSize) + " bytes at " + Hex(h.dataOffset) + ", " +
-                        Status(h.status);
-    const unsigned c = cell.conditions;
-    const int64_t nominal = d88::NominalDataSize(h.sizeCode);
-    const int64_t dataEnd = h.dataOffset + h.dataSize;
-    if (h.deleted != 0) {
-      char mark[40];
-      std::snprintf(mark, sizeof(mark), "; deleted-data mark 0x%02x", h.deleted);
-      title += mark;
-    }
-    if (h.dataSize < nominal) title += "; data shorter than 128 << N";
-    if (dataEnd > file_.size) {
-      title += "; the file ends inside its data: " +
-               Number(std::max<int64_t>(file_.size - h.dataOffset, 0)) + " of " +
-               Number(h.dataSize) + " bytes there";
-    }
-    if ((c & kConditionSameId) != 0) {
-      title +=
-          "; the same C/H/R/N as sector " + Number(cell.firstSame) + ", which reads find first";
-    }
-    if ((c & kConditionOutside) != 0) {
-      title += "; outside the track's C" + Number(layoutC_) + " H" + Number(layoutH_) + " N" +
-               Number(layoutN_);
-    }
-    if (h.dataSize > nominal) title += "; data longer than 128 << N";
-    if (k > 0 && h.sectorCount != first_.sectorCount) {
-      title += "; sector count " + Number(h.sectorCount) + ", not " + Number(first_.sectorCount) +
-               " as in the first header";
-    }
-    if (dataEnd > diskEnd_ && dataEnd <= file_.size) title += "; data past the end of the disk";
-    row += Rect(kCellsX + static_cast<int64_t>(k) * kCellPitch, top + 1, kCellSize, kCellSize,
-                Classes(c)) +
-           "><title>" + Escape(title) + "</title></rect>";
+    row += Rect(x, top + 1, pitch_ - kCellGap, kCellHeight, Classes(cell.facts.conditions)) +
+           CellData(track_.disk, track_.track, static_cast<int>(k) + 1, cell.header) + "><title>" +
+           Escape(CellTitle(k)) + "</title></rect>";
   }
-  int64_t end = kCellsX + static_cast<int64_t>(cells_.size()) * kCellPitch;
+  int64_t end = x0 + static_cast<int64_t>(cells_.size()) * pitch_;
   const int rest = track_.count - static_cast<int>(cells_.size());
   if (rest > 0) {
     std::string title = Number(rest) + " more sectors, positions " + Number(kMaxDrawnSectors + 1) +
@@ -557,10 +617,11 @@ std::string SvgWriter::CellsRow() const {
       ++told;
     }
     if (untold > 0) title += "; " + Number(untold) + " more runs listed before";
-    row += Rect(kMoreX, top + 1, kMoreWidth, kCellSize, "d88-more") + "><title>" + Escape(title) +
-           "</title></rect>" +
-           Text(kMoreX + kMoreWidth / 2, top + 10, "d88-mt", "+" + Number(rest) + " more");
-    end = kMoreX + kMoreWidth + kCellPitch - kCellSize;
+    row += Rect(end, top + 1, kMoreWidth, kCellHeight, "d88-more") + " data-disk=\"" +
+           Number(track_.disk) + "\" data-track=\"" + Number(track_.track) + "\" data-more=\"" +
+           Number(rest) + "\"><title>" + Escape(title) + "</title></rect>" +
+           Text(end + kMoreWidth / 2, top + kBaseline, "d88-mt", "+" + Number(rest) + " more");
+    end += kMoreWidth + kCellGap;
   }
   if (!stop_.empty()) row += CutMark(end + 2, top + 1) + Text(end + 12, top + kBaseline, "", stop_);
   return row;
@@ -586,14 +647,21 @@ void SvgWriter::Row(const std::string& drawn, const std::string& words) {
 }
 
 void SvgWriter::DrawTrack() {
-  const int64_t top = RowTop(track_.track);
-  const std::string label = Label(track_.track);
+  const int t = track_.track;
+  const int64_t top = RowTop(t);
+  const int64_t x = CellsX(t);
+  // A bar that stands for a track's cells: as wide as the cells drawn, and
+  // wide enough for a few words.
+  const int64_t bar =
+      std::min<int64_t>(
+          CellArea(sides_),
+          int64_t{std::max(10, std::min(track_.count, kMaxDrawnSectors))} * kCellPitch) -
+      kCellGap;
   std::string drawn;
   std::string words;
   if (track_.sameAs >= 0) {
-    const int64_t width = BarWidth(track_.count);
-    drawn = Rect(kCellsX, top + 1, width, kCellSize, "d88-sameas") + "/>" +
-            Text(kCellsX + 4, top + kBaseline, "",
+    drawn = Rect(x, top + 1, bar, kCellHeight, "d88-sameas") + "/>" +
+            Text(x + 4, top + kBaseline, "",
                  "same headers as track " + Number(track_.sameAs) + ", which starts there too");
     words = "same headers as track " + Number(track_.sameAs);
   } else if (track_.state == TrackState::kEmpty) {
@@ -604,54 +672,86 @@ void SvgWriter::DrawTrack() {
         runs_.empty() ? SectorId(first_) + ", sector count 0, " + Number(first_.dataSize) +
                             " bytes at " + Hex(first_.dataOffset) + ", " + Status(first_.status)
                       : "sector count 0" + listed;
-    drawn = Rect(kCellsX, top + 1, kCellSize, kCellSize, "d88-empty") + "><title>" +
-            Escape("track " + Number(track_.track) + ", sector 1: " + header) + "</title></rect>" +
-            Text(kCellsX + kCellPitch + 4, top + kBaseline, "",
+    drawn = Rect(x, top + 1, kCellPitch - kCellGap, kCellHeight, "d88-empty") +
+            CellData(track_.disk, t, 1, first_) + "><title>" +
+            Escape("track " + Number(t) + ", sector 1: " + header) + "</title></rect>" +
+            Text(x + kCellPitch + 4, top + kBaseline, "",
                  "empty: sector count 0 in its first header" + listed);
     words = "empty: sector count 0" + listed;
   } else if (!runs_.empty() && track_.listed == 0) {
     // Every header was listed before, in one run: the row points there.
-    const int64_t width = BarWidth(track_.count);
     const std::string count = SectorsWord(track_.count);
     const std::string all = count + "all already listed from " + ListedAt(runs_[0]);
-    drawn = Rect(kCellsX, top + 1, width, kCellSize, "d88-listed") + "><title>" +
-            Escape("track " + Number(track_.track) + ": " + all) + "</title></rect>" +
-            Text(kCellsX + 4, top + kBaseline, "", all);
+    drawn = Rect(x, top + 1, bar, kCellHeight, "d88-listed") + "><title>" +
+            Escape("track " + Number(t) + ": " + all) + "</title></rect>" +
+            Text(x + 4, top + kBaseline, "", all);
     if (!stop_.empty()) {
-      drawn += CutMark(kCellsX + width + 4, top + 1) +
-               Text(kCellsX + width + 14, top + kBaseline, "", stop_);
+      drawn += CutMark(x + bar + 4, top + 1) + Text(x + bar + 14, top + kBaseline, "", stop_);
     }
     // Without "already", so that 1,024 sectors of disk 63's track 163 stay
     // within a row's share of the bound.
     words = count + "all listed from " + ListedAt(runs_[0]);
     if (!stop_.empty()) words += ", stops early";
   } else if (track_.count == 0) {
-    drawn = CutMark(kCellsX, top + 1) + Text(kCellsX + 10, top + kBaseline, "", stop_);
+    drawn = CutMark(x, top + 1) + Text(x + 10, top + kBaseline, "", stop_);
     words = stop_;
   } else {
     drawn = CellsRow();
     words = WordsRow();
   }
-  Row(label + drawn + "\n", label + Text(kCellsX, top + kBaseline, "d88-words", words) + "\n");
+  const std::string group = "<g id=\"d" + Number(track_.disk) + "-t" + Number(t) +
+                            "\" data-disk=\"" + Number(track_.disk) + "\" data-track=\"" +
+                            Number(t) + "\">";
+  Row(group + Label(t) + drawn + "</g>\n",
+      group + Text(x, top + kBaseline, "d88-words", words) + "</g>\n");
+}
+
+void SvgWriter::AbsentGroup(int first, int last, bool side) {
+  const int64_t top = RowTop(first);
+  bool entries = false;
+  for (int t = first; t <= last; ++t) entries = entries || absentEntries_[t];
+  std::string tracks =
+      first == last ? "track " + Number(first) : "tracks " + Number(first) + " to " + Number(last);
+  const std::string title = tracks + (entries ? ": absent (table entry 0 or beyond the disk size)"
+                                              : ": absent (table entry 0)");
+  if (!side && sides_ == 2) {
+    tracks += " (cylinders " + Number(first / 2) + " to " + Number(last / 2) + ")";
+  }
+  const std::string group =
+      "<g id=\"d" + Number(disk_) + "-absent" + Number(first) + "\" class=\"d88-absent\">";
+  std::string text;
+  std::string band;
+  if (side) {
+    const int64_t x = CellsX(first);
+    text = Text(x + kAbsentSideWidth + 6, top + kBaseline, "d88-dim", "absent");
+    band = Text(SideX(first) + 4 + kLabelChar * (3 - static_cast<int64_t>(Number(first).size())),
+                top + kBaseline, "d88-id", Number(first)) +
+           Rect(x, top + 1, kAbsentSideWidth, kCellHeight, "d88-absent");
+  } else {
+    text = Text(CellsX(0), top + kBaseline, "d88-dim", tracks + ": absent");
+    band = Rect(4, top + 1, kWidth - 8, kCellHeight, "d88-absent");
+  }
+  Row(group + band + "><title>" + title + "</title></rect>" + text + "</g>\n",
+      group + text + "</g>\n");
 }
 
 void SvgWriter::FlushAbsent() {
   if (absentFirst_ < 0) return;
-  const int64_t top = RowTop(absentFirst_);
-  const int rows = absentLast_ - absentFirst_ + 1;
-  const std::string tracks = rows == 1
-                                 ? "track " + Number(absentFirst_)
-                                 : "tracks " + Number(absentFirst_) + " to " + Number(absentLast_);
-  const std::string text = Text(kCellsX, top + kBaseline, "d88-dim", tracks + ": absent") + "\n";
-  Row(Rect(4, top + 1, kWidth - 8 - 4, int64_t{rows} * kRowPitch - (kRowPitch - kCellSize),
-           "d88-absent") +
-          "><title>" + tracks +
-          (absentEntries_ ? ": absent (table entry 0 or beyond the disk size)"
-                          : ": absent (table entry 0)") +
-          "</title></rect>" + text,
-      text);
+  int first = absentFirst_;
+  int last = absentLast_;
   absentFirst_ = absentLast_ = -1;
-  absentEntries_ = false;
+  const std::bitset<d88::kMaxTracks>& present = tables_[disk_].present;
+  int lastPresent = -1;
+  for (int t = 0; t < d88::kMaxTracks; ++t) {
+    if (present[t]) lastPresent = t;
+  }
+  // Head 1 of a cylinder whose head 0 the table has.
+  if (sides_ == 2 && first % 2 == 1) AbsentGroup(first, first, true), ++first;
+  // None after the last track of the table.
+  if (first > last || first > lastPresent) return;
+  // Head 0 of a cylinder whose head 1 the table has.
+  if (sides_ == 2 && last % 2 == 0) AbsentGroup(last, last, true), --last;
+  if (first <= last) AbsentGroup(first, last, false);
 }
 
 void SvgWriter::Layout(const LayoutFacts& layout) {
@@ -661,10 +761,10 @@ void SvgWriter::Layout(const LayoutFacts& layout) {
 
 void SvgWriter::EndDisk(int disk) {
   FlushAbsent();
-  std::string line = "layout: " + (layout_.empty() ? std::string("no sectors") : layout_) + "; " +
-                     Number(diskWarnings_) + (diskWarnings_ == 1 ? " warning" : " warnings");
-  if (diskWarnings_ > 0) line += " (d88info without --svg tells them)";
-  Write(Text(8, BlockTop(disk) + 52, "", line) + "\n");
+  const std::string line = "layout: " + (layout_.empty() ? std::string("no sectors") : layout_) +
+                           "; " + Number(diskWarnings_) +
+                           (diskWarnings_ == 1 ? " warning" : " warnings");
+  Write(Text(8, BlockTop(disk) + 48, "", line) + "\n</g>\n");
   disk_ = -1;
 }
 

@@ -56,7 +56,8 @@ void TextWriter::Disk(const DiskFacts& disk) {
 }
 
 void TextWriter::TracksPresent(int disk, int count) {
-  Write("disk " + Number(disk) + ": " + Number(count) + " tracks present\n");
+  Write("disk " + Number(disk) + ": " + Number(count) +
+        (count == 1 ? " track present\n" : " tracks present\n"));
 }
 
 void TextWriter::Track(const TrackFacts& t) {
@@ -88,10 +89,9 @@ void TextWriter::Track(const TrackFacts& t) {
     if (t.earlierRuns == 0 && t.sameAs < 0) {
       line_ += ", " + DescribeIds(t.sectors, t.count);
     } else if (t.listed > 0) {
-      MarkListed(t, &listed_);
       own_.clear();
       for (int k = 0; k < t.count; ++k) {
-        if (listed_[k] != 0) own_.push_back(t.sectors[k]);
+        if (!t.facts[k].elsewhere) own_.push_back(t.sectors[k]);
       }
       line_ += ", " + DescribeIds(own_.data(), static_cast<int>(own_.size()));
     }

@@ -42,7 +42,6 @@ class TextWriter : public ReportWriter {
   CheckedOutput out_;
   const bool squeeze_;
   std::string line_;
-  std::vector<uint8_t> listed_;         // per position: listed with the track
   std::vector<d88::SectorHeader> own_;  // a track's headers listed with it
 };
 
