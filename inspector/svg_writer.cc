@@ -203,8 +203,8 @@ const char kListedLegend[] =
     "width=\"6\" height=\"6\" class=\"d88-bg\" fill=\"#fff\"/><path d=\"M0 6L6 0\" stroke=\"#aaa\" "
     "stroke-width=\"1\"/></pattern>\n"
     "</defs>\n"
-    "<rect x=\"744\" y=\"125\" width=\"40\" height=\"11\" class=\"d88-listed\"/><text x=\"792\" "
-    "y=\"134\">headers already listed at an earlier track or disk, whose cells show them</text>\n";
+    "<rect x=\"744\" y=\"124\" width=\"40\" height=\"11\" class=\"d88-listed\"/><text x=\"792\" "
+    "y=\"133\">headers already listed at an earlier track or disk, whose cells show them</text>\n";
 static_assert(sizeof(kListedLegend) <= kMaxListedLegendBytes, "the legend fits its share");
 
 std::string Rect(int64_t x, int64_t y, int64_t width, int64_t height, const std::string& cls) {
@@ -710,29 +710,28 @@ void SvgWriter::AbsentGroup(int first, int last, bool side) {
   const int64_t top = RowTop(first);
   bool entries = false;
   for (int t = first; t <= last; ++t) entries = entries || absentEntries_[t];
-  std::string tracks =
+  std::string words =
       first == last ? "track " + Number(first) : "tracks " + Number(first) + " to " + Number(last);
-  const std::string title = tracks + (entries ? ": absent (table entry 0 or beyond the disk size)"
-                                              : ": absent (table entry 0)");
   if (!side && sides_ == 2) {
-    tracks += " (cylinders " + Number(first / 2) + " to " + Number(last / 2) + ")";
+    words += " (cylinders " + Number(first / 2) + " to " + Number(last / 2) + ")";
   }
+  words +=
+      entries ? ": absent (table entry 0 or beyond the disk size)" : ": absent (table entry 0)";
+  // The row's words are its title too, so that a list of the picture's
+  // words has them once.
   const std::string group =
       "<g id=\"d" + Number(disk_) + "-absent" + Number(first) + "\" class=\"d88-absent\">";
-  std::string text;
-  std::string band;
-  if (side) {
-    const int64_t x = CellsX(first);
-    text = Text(x + kAbsentSideWidth + 6, top + kBaseline, "d88-dim", "absent");
-    band = Text(SideX(first) + 4 + kLabelChar * (3 - static_cast<int64_t>(Number(first).size())),
-                top + kBaseline, "d88-id", Number(first)) +
-           Rect(x, top + 1, kAbsentSideWidth, kCellHeight, "d88-absent");
-  } else {
-    text = Text(CellsX(0), top + kBaseline, "d88-dim", tracks + ": absent");
-    band = Rect(4, top + 1, kWidth - 8, kCellHeight, "d88-absent");
-  }
-  Row(group + band + "><title>" + title + "</title></rect>" + text + "</g>\n",
-      group + text + "</g>\n");
+  const int64_t x = side ? CellsX(first) : 4;
+  const int64_t width = side ? kAbsentSideWidth : kWidth - 8;
+  const int64_t textX = side ? x + kAbsentSideWidth + 6 : CellsX(0);
+  const std::string text = Text(textX, top + kBaseline, "d88-dim", words);
+  // In words, without the cylinders and entries, within a row's share of
+  // the bound.
+  const std::string brief =
+      first == last ? "track " + Number(first) : "tracks " + Number(first) + " to " + Number(last);
+  Row(group + Rect(x, top + 1, width, kCellHeight, "d88-absent") + "><title>" + Escape(words) +
+          "</title></rect>" + text + "</g>\n",
+      group + Text(textX, top + kBaseline, "d88-dim", brief + ": absent") + "</g>\n");
 }
 
 void SvgWriter::FlushAbsent() {

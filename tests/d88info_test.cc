@@ -113,7 +113,7 @@ TEST_F(D88infoTest, ShowsEachDiskOfAMultiDiskFile) {
   EXPECT_NE(all.out.find("disk 0: 2 tracks present\n"), std::string::npos);
   EXPECT_NE(all.out.find("disk 1: offset 0x000006f0, size 1120, media 2HD (0x20), "
                          "protect protected (0x10), name \"SECOND\"\n"
-                         "disk 1: 1 tracks present\n"
+                         "disk 1: 1 track present\n"
                          "  track   0 at 0x000009a0: 3 sectors, C0 H0 R1-3 N0\n"),
             std::string::npos)
       << all.out;
@@ -121,7 +121,7 @@ TEST_F(D88infoTest, ShowsEachDiskOfAMultiDiskFile) {
   const RunResult one = Run(bytes, {"--disk", "1"});
   EXPECT_EQ(one.status, 0);
   EXPECT_EQ(one.out.find("disk 0"), std::string::npos);
-  EXPECT_NE(one.out.find("disk 1: 1 tracks present"), std::string::npos);
+  EXPECT_NE(one.out.find("disk 1: 1 track present"), std::string::npos);
 
   const RunResult missing = Run(bytes, {"--disk", "2"});
   EXPECT_EQ(missing.status, 1);
@@ -355,6 +355,18 @@ TEST_F(D88infoTest, ShowsRealShapesAsReadsSeeThem) {
        0,
        {"disk 0: layout: 42 cylinders x 2 heads, 1 x 256-byte sectors, double density"},
        {"warning"}},
+      {"single-density sectors among double-density ones",
+       [] {
+         DiskSpec disk = PlainDisk(2, 4);
+         disk.tracks[0].sectors[0].density = 0x40;
+         disk.tracks[1].sectors[3].density = 0x01;
+         return BuildDisk(disk);
+       },
+       {},
+       0,
+       {"disk 0: layout: 1 cylinder x 2 heads, 4 x 256-byte sectors, mixed density (1 single, 6 "
+        "double, 1 other sectors)"},
+       {}},
       // No header is listed twice: a track names the headers listed
       // before, and their warnings are told once, where they are listed.
       {"a track that starts inside another",

@@ -92,7 +92,7 @@ TEST_F(JsonTest, SampleImageHasItsDisksTracksAndSectors) {
   EXPECT_EQ(last["sectors"][17],
             json::parse(R"({"c":79,"h":1,"r":18,"n":1,"count":18,"density":0,"deleted":0,
                             "status":0,"status_text":"normal","size":256,
-                            "data_offset":783792})"));
+                            "data_offset":783792,"outside_layout":false})"));
   EXPECT_EQ(disk["layout"]["summary"],
             "80 cylinders x 2 heads, 18 x 256-byte sectors, double density");
   EXPECT_TRUE(Warnings(report).empty());

@@ -5,10 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+#ifdef D88_HAVE_JSON
+#include <nlohmann/json.hpp>
+#endif
 
 #include "inspector/svg_writer.h"
 #include "tests/support/d88_test_image.h"
@@ -41,6 +49,7 @@ class SvgTest : public ::testing::Test {
 struct Cell {
   std::string classes;
   std::string title;
+  std::string element;  // the cell's element up to its title
 };
 
 Cell FindCell(const std::string& svg, const std::string& start) {
@@ -49,7 +58,8 @@ Cell FindCell(const std::string& svg, const std::string& start) {
   const size_t rect = svg.rfind("<rect ", title);
   const size_t cls = svg.find("class=\"", rect) + 7;
   const size_t titleEnd = svg.find("</title>", title);
-  return {svg.substr(cls, svg.find('"', cls) - cls), svg.substr(title + 7, titleEnd - title - 7)};
+  return {svg.substr(cls, svg.find('"', cls) - cls), svg.substr(title + 7, titleEnd - title - 7),
+          svg.substr(rect, title - rect)};
 }
 
 // A tool of the system's, or "" where there is none (Windows has none).
@@ -63,10 +73,44 @@ std::string Tool(const char* name) {
 #endif
 }
 
+// A disk of every condition and every kind of row, headers listed before
+// among them, cut off inside its last track.
+std::vector<uint8_t> EveryConditionImage() {
+  DiskSpec every = PlainDisk(12, 16);
+  every.name = "EVERY CONDITION";
+  std::vector<d88test::SectorSpec>& s = every.tracks[1].sectors;
+  s[1].deleted = 0x10;
+  s[3].status = 0xB0;
+  s[5].defaultData = false;
+  s[5].data.assign(100, 0);
+  s[7].c = 9;
+  s[9].r = 9;
+  s[11].sectorCount = 3;
+  s[13].status = 0xA0;
+  s[13].deleted = 0x10;
+  every.tracks[2].sectors[0].sectorCount = 0;
+  every.tracks[3] = d88test::PlainTrack(3, 1, 1, 1, 70);
+  every.tracks.erase(every.tracks.begin() + 4);
+  every.trackEntries[5] = d88::kDiskHeaderSize;
+  // Track 7 starts at track 1's ninth header (its sixth holds 100 bytes), listed there.
+  every.trackEntries[7] = d88::kDiskHeaderSize + (16 + 7) * 272 + 116;
+  std::vector<uint8_t> bytes = BuildDisk(every);
+  bytes.resize(bytes.size() - 3000);
+  return bytes;
+}
+
+// A one-sided disk, media 1D: track T holds C T, H 0.
+DiskSpec OneSidedDisk(int tracks, int sectors) {
+  DiskSpec disk;
+  disk.mediaType = 0x30;
+  for (int t = 0; t < tracks; ++t) disk.tracks.push_back(d88test::PlainTrack(t, t, 0, 1, sectors));
+  return disk;
+}
+
 // Each condition of a sector on a disk of two tracks of four sectors: the
-// classes of its cell, a part of its title, and a warning of the text
-// report for that sector, so that the picture and the report agree on
-// what is sound (an ID outside the layout is the picture's alone).
+// classes of its cell, a part of its title, its data- attributes, and a
+// warning of the text report for that sector, so that the picture and the
+// report agree on what is sound (an ID outside the layout is no warning).
 TEST_F(SvgTest, DrawsEachConditionWithItsClassAndTitle) {
   struct Case {
     const char* name;
@@ -87,7 +131,7 @@ TEST_F(SvgTest, DrawsEachConditionWithItsClassAndTitle) {
       {"deleted-data mark", sector2([](d88test::SectorSpec* s) { s->deleted = 0x10; }), 0, second,
        "d88-deleted", "status normal; deleted-data mark 0x10"},
       {"status deleted data", sector2([](d88test::SectorSpec* s) { s->status = 0x10; }), 0, second,
-       "d88-deleted", "status deleted data (0x10)"},
+       "d88-status", "status deleted data (0x10)"},
       {"data CRC error", sector2([](d88test::SectorSpec* s) { s->status = 0xB0; }), 0, second,
        "d88-status", "status data CRC error (0xb0)"},
       {"ID CRC error", sector2([](d88test::SectorSpec* s) { s->status = 0xA0; }), 0, second,
@@ -100,8 +144,8 @@ TEST_F(SvgTest, DrawsEachConditionWithItsClassAndTitle) {
        }),
        0, second, "d88-short",
        "100 bytes at 0x000003d0, status normal; data shorter than 128 &lt;&lt; N"},
-      {"data cut by the end of the file", [](DiskSpec*) {}, 100, "track 1, sector 4: ", "d88-short",
-       "; the file ends inside its data: 156 of 256 bytes there"},
+      {"data cut by the end of the file", [](DiskSpec*) {}, 100, "track 1, sector 4: ",
+       "d88-cutoff", "; the file ends inside its data: 156 of 256 bytes there"},
       {"an ID outside the track's layout", sector2([](d88test::SectorSpec* s) { s->c = 7; }), 0,
        "track 0, sector 2: C7 H0 R2 N1", "d88-outside", "; outside the track's C0 H0 N1", false},
       {"a size code outside the track's layout", sector2([](d88test::SectorSpec* s) { s->n = 2; }),
@@ -140,8 +184,20 @@ TEST_F(SvgTest, DrawsEachConditionWithItsClassAndTitle) {
     const Cell cell = FindCell(run.out, c.cell);
     EXPECT_EQ(cell.classes, c.classes) << cell.title;
     EXPECT_NE(cell.title.find(c.title), std::string::npos) << cell.title;
+    int track = 0, index = 0, ch = 0, hh = 0, r = 0, n = 0;
+    ASSERT_EQ(std::sscanf(cell.title.c_str(), "track %d, sector %d: C%d H%d R%d N%d", &track,
+                          &index, &ch, &hh, &r, &n),
+              6)
+        << cell.title;
+    EXPECT_NE(cell.element.find(" data-disk=\"0\" data-track=\"" + std::to_string(track) +
+                                "\" data-index=\"" + std::to_string(index) + "\" data-c=\"" +
+                                std::to_string(ch) + "\" data-h=\"" + std::to_string(hh) +
+                                "\" data-r=\"" + std::to_string(r) + "\" data-n=\"" +
+                                std::to_string(n) + "\">"),
+              std::string::npos)
+        << cell.element;
     // Every other cell is sound.
-    EXPECT_EQ(CountOf(run.out, "class=\"d88-ok\"><title>"), c.classes == "d88-ok" ? 8u : 7u);
+    EXPECT_EQ(CountOf(run.out, "class=\"d88-ok\" data-disk"), c.classes == "d88-ok" ? 8u : 7u);
     const std::string place = ", " + c.cell.substr(0, c.cell.find(':')) + " (";
     const RunResult text = Run(bytes, {});
     EXPECT_EQ(text.out.find(place) != std::string::npos, c.classes != "d88-ok" && c.warned)
@@ -149,10 +205,11 @@ TEST_F(SvgTest, DrawsEachConditionWithItsClassAndTitle) {
   }
 }
 
-// Tracks that hold no cells of their own, tracks of more cells than a row
-// draws, and tracks whose headers were listed before: those are drawn as
-// listed there, never as cells of their own, so that a faulty header is
-// one cell, at the track where it is listed.
+// Tracks that hold no cells of their own, tracks the table does not have,
+// tracks of more cells than a row draws, and tracks whose headers were
+// listed before: those are drawn as listed there, never as cells of their
+// own, so that a faulty header is one cell, at the track where it is
+// listed.
 TEST_F(SvgTest, DrawsTracksWithoutCellsAndLongTracks) {
   struct Case {
     const char* name;
@@ -161,36 +218,53 @@ TEST_F(SvgTest, DrawsTracksWithoutCellsAndLongTracks) {
     std::vector<std::string> parts;
     std::vector<std::string> once = {};                     // parts found exactly once
     std::function<std::vector<uint8_t>()> image = nullptr;  // in place of the changed disk
+    std::vector<std::string> none = {};                     // parts not found
   };
   // A data CRC error on sector 2 of track 0, whose data lie at 0x3d0.
   const auto faulty = [](DiskSpec* d) { d->tracks[0].sectors[1].status = 0xB0; };
   const std::string faultyCell =
-      "class=\"d88-status\"><title>track 0, sector 2: C0 H0 R2 N1, 256 bytes at 0x000003d0, ";
+      "class=\"d88-status\" data-disk=\"0\" data-track=\"0\" data-index=\"2\" data-c=\"0\" "
+      "data-h=\"0\" data-r=\"2\" data-n=\"1\"><title>track 0, sector 2: C0 H0 R2 N1, 256 bytes at "
+      "0x000003d0, ";
   const Case cases[] = {
-      {"absent tracks as one band",
-       [](DiskSpec*) {},
+      {"absent tracks between two: a side of each cylinder, and one row between",
+       [](DiskSpec* d) { d->tracks[1].index = 9; },
        0,
-       {"<title>tracks 2 to 163: absent (table entry 0)</title>",
-        ">tracks 2 to 163: absent</text>"}},
-      {"an entry beyond the disk size",
+       {"<g id=\"d0-absent1\" class=\"d88-absent\">",
+        "<title>track 1: absent (table entry 0)</title>",
+        "<g id=\"d0-absent2\" class=\"d88-absent\"><rect x=\"4\" ",
+        "<title>tracks 2 to 7 (cylinders 1 to 3): absent (table entry 0)</title></rect><text "
+        "x=\"84\" y=\"",
+        // Its words once, in its title and its text.
+        "class=\"d88-dim\">tracks 2 to 7 (cylinders 1 to 3): absent (table entry 0)</text></g>\n",
+        "<g id=\"d0-absent8\" class=\"d88-absent\">", "<g id=\"d0-t9\" data-disk=\"0\" "},
+       {},
+       nullptr,
+       {"d0-absent10", "to 163"}},
+      {"an entry beyond the disk size, and none after the last track",
        [](DiskSpec* d) { d->trackEntries[1] = 5000; },
        0,
-       {"<title>tracks 1 to 163: absent (table entry 0 or beyond the disk size)</title>"}},
+       {"<g id=\"d0-absent1\" class=\"d88-absent\">",
+        "<title>track 1: absent (table entry 0 or beyond the disk size)</title>"},
+       {},
+       nullptr,
+       {"d0-absent2", "to 163"}},
       {"an empty track",
        [](DiskSpec* d) { d->tracks[1].sectors[0].sectorCount = 0; },
        0,
-       {"class=\"d88-empty\"><title>track 1, sector 1: C0 H1 R1 N1, sector count 0, ",
+       {"class=\"d88-empty\" data-disk=\"0\" data-track=\"1\" data-index=\"1\" data-c=\"0\" "
+        "data-h=\"1\" data-r=\"1\" data-n=\"1\"><title>track 1, sector 1: C0 H1 R1 N1, sector "
+        "count 0, ",
         ">empty: sector count 0 in its first header</text>"}},
       {"a track that starts where an earlier one does",
        [](DiskSpec* d) { d->trackEntries[1] = d88::kDiskHeaderSize; },
        0,
-       {"class=\"d88-sameas\"/><text x=\"112\" y=\"282\">same headers as track 0, which starts "
-        "there too</text>"}},
+       {"class=\"d88-sameas\"/><text x=\"824\" y=\"266\">same headers as track 0, which starts "
+        "there too</text></g>\n"}},
       {"a walk stopped by the end of the file",
        [](DiskSpec*) {},
        0x6f0 + 272 + 8,
-       {"class=\"d88-cut\"/><text x=\"134\" y=\"282\">stops: the file ends, 1 of 4 sectors "
-        "there</text>"}},
+       {"class=\"d88-cut\"/><text x=\"845\" y=\"266\">file ends: 1 of 4 sectors there</text>"}},
       {"a track whose first header is past the end of the file",
        [](DiskSpec* d) {
          d->sizeField = 5000;
@@ -202,7 +276,8 @@ TEST_F(SvgTest, DrawsTracksWithoutCellsAndLongTracks) {
        [](DiskSpec* d) { d->tracks[0] = d88test::PlainTrack(0, 0, 0, 1, 70); },
        0,
        {"<title>track 0, sector 64: C0 H0 R64 N1, ",
-        "class=\"d88-more\"><title>6 more sectors, positions 65 to 70: 6 sound</title></rect>",
+        "class=\"d88-more\" data-disk=\"0\" data-track=\"0\" data-more=\"6\"><title>6 more "
+        "sectors, positions 65 to 70: 6 sound</title></rect>",
         ">+6 more</text>"}},
       {"a track of more headers than a listing takes",
        [](DiskSpec* d) {
@@ -222,12 +297,13 @@ TEST_F(SvgTest, DrawsTracksWithoutCellsAndLongTracks) {
          d->trackEntries[1] = 0x3c0;  // track 0's sector 2: a walk of 3 of its headers and 1
        },
        0,
-       {">1 C0 H1</text><rect x=\"108\" y=\"273\" width=\"40\" height=\"12\" "
+       {">1 C0 H1</text><rect x=\"820\" y=\"257\" width=\"37\" height=\"11\" "
         "class=\"d88-listed\"><title>track 1, sectors 1-3: already listed from track 0</title>"
-        "</rect><rect x=\"150\" y=\"273\" width=\"12\" height=\"12\" class=\"d88-ok\"><title>"
-        "track 1, sector 4: C0 H1 R1 N1, ",
+        "</rect><rect x=\"859\" y=\"257\" width=\"11\" height=\"11\" class=\"d88-ok\" "
+        "data-disk=\"0\" data-track=\"1\" data-index=\"4\" data-c=\"0\" data-h=\"1\" data-r=\"1\" "
+        "data-n=\"1\"><title>track 1, sector 4: C0 H1 R1 N1, ",
         // The legend, once the picture has such headers.
-        "class=\"d88-listed\"/><text x=\"748\" y=\"156\">headers already listed at an earlier "
+        "class=\"d88-listed\"/><text x=\"792\" y=\"133\">headers already listed at an earlier "
         "track or disk, whose cells show them</text>"},
        {faultyCell, "bytes at 0x000003d0, "}},
       {"a track that runs into headers listed before",
@@ -237,18 +313,24 @@ TEST_F(SvgTest, DrawsTracksWithoutCellsAndLongTracks) {
          d->trackEntries[1] = 0x2b0;  // track 0's sectors 1-4
        },
        0,
-       {"class=\"d88-ok\"><title>track 1, sector 1: C0 H0 R1 N1, ",
-        "<rect x=\"122\" y=\"273\" width=\"40\" height=\"12\" class=\"d88-listed\"><title>track "
-        "1, sectors 2-4: already listed from track 0</title></rect>\n"},
-       {"class=\"d88-status\"><title>track 0, sector 1: C0 H0 R2 N1, 256 bytes at 0x000003d0, ",
+       {"class=\"d88-ok\" data-disk=\"0\" data-track=\"1\" data-index=\"1\" data-c=\"0\" "
+        "data-h=\"0\" data-r=\"1\" data-n=\"1\"><title>track 1, sector 1: C0 H0 R1 N1, ",
+        "<rect x=\"833\" y=\"257\" width=\"37\" height=\"11\" class=\"d88-listed\"><title>track "
+        "1, sectors 2-4: already listed from track 0</title></rect></g>\n"},
+       {"class=\"d88-status\" data-disk=\"0\" data-track=\"0\" data-index=\"1\" data-c=\"0\" "
+        "data-h=\"0\" data-r=\"2\" data-n=\"1\"><title>track 0, sector 1: C0 H0 R2 N1, 256 bytes "
+        "at 0x000003d0, ",
         "bytes at 0x000003d0, "}},
       {"a disk that repeats another disk's tracks",
        nullptr,
        0,
-       {"<rect x=\"108\" y=\"2631\" width=\"138\" height=\"12\" class=\"d88-listed\"><title>"
-        "track 0: 4 sectors, all already listed from disk 0, track 0</title></rect><text "
-        "x=\"112\" y=\"2640\">4 sectors, all already listed from disk 0, track 0</text>\n",
-        ">4 sectors, all already listed from disk 0, track 1</text>\n"},
+       {"<g id=\"d1\">\n",
+        "<g id=\"d1-t0\" data-disk=\"1\" data-track=\"0\"><text x=\"26\" y=\"357\" "
+        "class=\"d88-id\">0 C0 H0</text><rect x=\"84\" y=\"348\" width=\"128\" height=\"11\" "
+        "class=\"d88-listed\"><title>track 0: 4 sectors, all already listed from disk 0, track "
+        "0</title></rect><text x=\"88\" y=\"357\">4 sectors, all already listed from disk 0, "
+        "track 0</text></g>\n",
+        ">4 sectors, all already listed from disk 0, track 1</text></g>\n"},
        {faultyCell, "bytes at 0x000003d0, ", "class=\"d88-listed\"><title>track 1: "},
        [&] {
          DiskSpec first = PlainDisk(2, 4);  // 2864 bytes
@@ -264,8 +346,9 @@ TEST_F(SvgTest, DrawsTracksWithoutCellsAndLongTracks) {
          d->trackEntries[1] = 0x5e0;
        },
        0,
-       {"class=\"d88-empty\"><title>track 1, sector 1: sector count 0, already listed from track "
-        "0</title></rect>",
+       {"class=\"d88-empty\" data-disk=\"0\" data-track=\"1\" data-index=\"1\" data-c=\"0\" "
+        "data-h=\"0\" data-r=\"4\" data-n=\"1\"><title>track 1, sector 1: sector count 0, already "
+        "listed from track 0</title></rect>",
         ">empty: sector count 0 in its first header, already listed from track 0</text>"},
        {"bytes at 0x000005f0, "}},
       {"headers listed before past a row's 64 cells",
@@ -282,7 +365,7 @@ TEST_F(SvgTest, DrawsTracksWithoutCellsAndLongTracks) {
        nullptr,
        0,
        {"<title>track 1, sectors 1-1023: already listed from track 0</title></rect><rect "
-        "x=\"1004\"",
+        "x=\"1204\"",
         "<title>960 more sectors, positions 65 to 1024: 0 sound, 1 short, 1 duplicate ID, 959 "
         "listed before</title>",
         "<title>track 0: 1024 sectors, all already listed from disk 0, track 0</title>",
@@ -307,6 +390,7 @@ TEST_F(SvgTest, DrawsTracksWithoutCellsAndLongTracks) {
       EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.err;
     }
     for (const std::string& part : c.once) EXPECT_EQ(CountOf(run.out, part), 1u) << part;
+    for (const std::string& part : c.none) EXPECT_EQ(CountOf(run.out, part), 0u) << part;
     if (c.once.empty() && !c.image) {
       EXPECT_EQ(run.out.find("d88-listed"), std::string::npos) << "no legend of headers listed";
     }
@@ -357,7 +441,7 @@ TEST_F(SvgTest, HostileImageStaysWithinItsBound) {
   if (peak >= 0) {
     EXPECT_LE(peak, 16 * 1024);
   }
-  EXPECT_EQ(CountOf(run.out, "class=\"d88-id\">"), 64u * 164) << "a label for every track";
+  EXPECT_EQ(CountOf(run.out, "<g id=\"d"), 64u + 64 * 164) << "a group for every disk and track";
   const size_t words =
       run.out.find("class=\"d88-words\">1024 sectors, 0 sound, 960 listed before, stops early<");
   ASSERT_NE(words, std::string::npos);
@@ -399,7 +483,7 @@ TEST_F(SvgTest, GivesTheSameBytesForTheSameImage) {
   EXPECT_NE(once.out.find("<title id=\"d88-title\">disk.d88: 6128 bytes, 1 disk</title>"),
             std::string::npos);
   EXPECT_NE(once.out.find(">layout: 2 cylinders x 2 heads, 5 x 256-byte sectors, double density; "
-                          "1 warning (d88info without --svg tells them)</text>"),
+                          "1 warning</text>"),
             std::string::npos);
 }
 
@@ -439,7 +523,7 @@ TEST_F(SvgTest, RejectsOtherForms) {
   EXPECT_EQ(both.status, 2) << both.err;
   const RunResult one = Run(two, {"--svg", "--check", "--disk", "0"});
   EXPECT_EQ(one.status, 0) << one.err;
-  EXPECT_NE(one.out.find("height=\"2572\""), std::string::npos) << "one disk's block";
+  EXPECT_NE(one.out.find("height=\"277\""), std::string::npos) << "one disk's block";
   const RunResult raw = Run(std::vector<uint8_t>(2000, 0x41), {"--svg"}, "raw.bin");
   EXPECT_EQ(raw.status, 1) << raw.err;
   EXPECT_NE(raw.out.find(">does not look like a D88 image: the smallest track entry"),
@@ -448,40 +532,22 @@ TEST_F(SvgTest, RejectsOtherForms) {
 }
 
 // A disk of every condition and every kind of row, headers listed before
-// among them, and the sample: valid
-// XML by xmllint, rendered to PNG by rsvg-convert under the build folder,
-// so that someone can look at them.
+// among them, the sample and a one-sided disk: valid XML by xmllint,
+// rendered to PNG by rsvg-convert under the build folder, so that someone
+// can look at them.
 TEST_F(SvgTest, IsValidAndRenders) {
   const std::string xmllint = Tool("xmllint");
   const std::string rsvg = Tool("rsvg-convert");
   if (xmllint.empty() || rsvg.empty()) {
     GTEST_SKIP() << "needs xmllint (libxml2-utils) and rsvg-convert (librsvg2-bin)";
   }
-  DiskSpec every = PlainDisk(12, 16);
-  every.name = "EVERY CONDITION";
-  std::vector<d88test::SectorSpec>& s = every.tracks[1].sectors;
-  s[1].deleted = 0x10;
-  s[3].status = 0xB0;
-  s[5].defaultData = false;
-  s[5].data.assign(100, 0);
-  s[7].c = 9;
-  s[9].r = 9;
-  s[11].sectorCount = 3;
-  s[13].status = 0xA0;
-  s[13].deleted = 0x10;
-  every.tracks[2].sectors[0].sectorCount = 0;
-  every.tracks[3] = d88test::PlainTrack(3, 1, 1, 1, 70);
-  every.tracks.erase(every.tracks.begin() + 4);
-  every.trackEntries[5] = d88::kDiskHeaderSize;
-  // Track 7 starts at track 1's ninth header (its sixth holds 100 bytes), listed there.
-  every.trackEntries[7] = d88::kDiskHeaderSize + (16 + 7) * 272 + 116;
-  std::vector<uint8_t> bytes = BuildDisk(every);
-  bytes.resize(bytes.size() - 3000);
   struct Picture {
     std::string name;
     std::vector<uint8_t> bytes;
   };
-  const Picture pictures[] = {{"every", bytes}, {"sample", BuildDisk(d88test::SampleDisk())}};
+  const Picture pictures[] = {{"every", EveryConditionImage()},
+                              {"sample", BuildDisk(d88test::SampleDisk())},
+                              {"one-sided", BuildDisk(OneSidedDisk(40, 16))}};
   const std::filesystem::path out = std::filesystem::u8path(D88_BUILD_DIR "/svg");
   std::filesystem::create_directories(out);
   for (const Picture& p : pictures) {
@@ -500,5 +566,195 @@ TEST_F(SvgTest, IsValidAndRenders) {
     std::printf("rendered %s\n", png.c_str());
   }
 }
+
+// The root's width and height, or -1.
+std::pair<int, int> RootSize(const std::string& svg) {
+  int width = -1, height = -1;
+  const size_t root = svg.find("<svg ");
+  if (root == std::string::npos ||
+      std::sscanf(svg.c_str() + svg.find(" width=\"", root), " width=\"%d\" height=\"%d\"", &width,
+                  &height) != 2) {
+    return {-1, -1};
+  }
+  return {width, height};
+}
+
+// The picture of a common disk, of the sample and of a one-sided disk fits
+// a screen: a row per cylinder side by side, rows only for the tracks of
+// the table, every type 11 pixels or more.
+TEST_F(SvgTest, FitsAScreen) {
+  DiskSpec common = PlainDisk(80, 16);
+  common.mediaType = 0x00;
+  DiskSpec gap = PlainDisk(80, 16);
+  gap.tracks.erase(gap.tracks.begin() + 10, gap.tracks.begin() + 70);  // cylinders 5 to 34
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int width, height;  // at most
+    int rows;           // drawn cells of sector 1: one a track
+  };
+  const Case cases[] = {
+      {"80 tracks of 16 sectors on two sides", BuildDisk(common), 1600, 1000, 80},
+      {"the sample: 160 tracks of 18 sectors", BuildDisk(d88test::SampleDisk()), 1600, 1400, 160},
+      {"40 tracks on one side", BuildDisk(OneSidedDisk(40, 16)), 1600, 800, 40},
+      {"20 tracks, then 60 absent, then 20", BuildDisk(gap), 1600, 500, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult run = Run(c.bytes, {"--svg"});
+    EXPECT_EQ(run.status, 0);
+    const std::pair<int, int> size = RootSize(run.out);
+    EXPECT_GT(size.first, 0);
+    EXPECT_LE(size.first, c.width);
+    EXPECT_LE(size.second, c.height);
+    EXPECT_EQ(CountOf(run.out, "data-index=\"1\""), static_cast<size_t>(c.rows));
+    for (size_t at = run.out.find("font-size:"); at != std::string::npos;
+         at = run.out.find("font-size:", at + 1)) {
+      EXPECT_GE(std::atoi(run.out.c_str() + at + 10), 11) << run.out.substr(at, 16);
+    }
+    EXPECT_EQ(run.out.find("--svg"), std::string::npos) << "no word of the command line";
+  }
+}
+
+#ifdef D88_HAVE_JSON
+// The warnings of each kind the JSON report gives, those counted in
+// "more" included, and its sectors outside their track's layout, as
+// "outside".
+std::map<std::string, int64_t> JsonCounts(const std::string& text) {
+  const nlohmann::json doc = nlohmann::json::parse(text);
+  std::map<std::string, int64_t> counts;
+  const auto warnings = [&](const nlohmann::json& list) {
+    for (const nlohmann::json& w : list) {
+      counts[w["kind"].get<std::string>()] += w.contains("more") ? w["more"].get<int64_t>() : 1;
+    }
+  };
+  warnings(doc["warnings"]);
+  for (const nlohmann::json& disk : doc["disks"]) {
+    warnings(disk["warnings"]);
+    for (const nlohmann::json& track : disk["tracks"]) {
+      warnings(track["warnings"]);
+      if (!track["sectors"].is_array()) continue;
+      for (const nlohmann::json& s : track["sectors"])
+        counts["outside"] += s["outside_layout"] ? 1 : 0;
+    }
+  }
+  return counts;
+}
+
+// The warnings of a sector's conditions that the text report gives, by
+// kind; a line "... and N more like it" counts N of the kind before it.
+std::map<std::string, int64_t> TextCounts(const std::string& text) {
+  static const std::pair<const char*, const char*> kPhrases[] = {
+      {"sector_status", "): status 0x"},
+      {"deleted_mark", "): deleted-data mark 0x"},
+      {"same_id_twice", "): the same C/H/R/N as sector "},
+      {"data_past_file", "): the file ends inside its data: "},
+      {"data_size_not_nominal", "): data size "},
+      {"count_differs", " in the first header"},
+  };
+  std::map<std::string, int64_t> counts;
+  std::string last;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.compare(0, 9, "warning: ") != 0) continue;
+    const size_t more = line.find(": ... and ");
+    if (more != std::string::npos) {
+      if (!last.empty()) counts[last] += std::atoll(line.c_str() + more + 10);
+      continue;
+    }
+    last.clear();
+    for (const auto& [kind, phrase] : kPhrases) {
+      if (line.find(phrase) == std::string::npos) continue;
+      last = kind;
+      ++counts[last];
+      break;
+    }
+  }
+  return counts;
+}
+
+// The picture's sectors of each style: its cells, and the counts in the
+// titles of its "+N more" cells. False where tracks are drawn in words,
+// which count no styles.
+bool SvgCounts(const std::string& svg, std::map<std::string, int64_t>* counts) {
+  if (CountOf(svg, "class=\"d88-words\">") > 1) return false;  // the legend's one
+  static const std::pair<const char*, const char*> kStyles[] = {
+      {"status", "status error"}, {"short", "short"},     {"cutoff", "cut off"},
+      {"dup", "duplicate ID"},    {"deleted", "deleted"}, {"outside", "outside the layout"},
+      {"other", "other warning"}};
+  for (size_t at = svg.find(" data-index=\""); at != std::string::npos;
+       at = svg.find(" data-index=\"", at + 1)) {
+    const size_t cls = svg.rfind("class=\"", at) + 7;
+    const std::string classes = " " + svg.substr(cls, svg.find('"', cls) - cls) + " ";
+    for (const auto& [style, words] : kStyles) {
+      if (classes.find(std::string(" d88-") + style + " ") != std::string::npos) ++(*counts)[style];
+    }
+  }
+  for (size_t at = svg.find(" more sectors, positions "); at != std::string::npos;
+       at = svg.find(" more sectors, positions ", at + 1)) {
+    // "..., positions 65 to 70: 2 sound, 4 short; ..."
+    const size_t from = svg.find(": ", at) + 2;
+    const std::string list = svg.substr(from, svg.find_first_of(";<", from) - from) + ",";
+    for (size_t item = 0; item < list.size();) {
+      const size_t comma = list.find(',', item);
+      const std::string part = list.substr(item, comma - item);
+      item = comma + 2;
+      const size_t space = part.find(' ');
+      for (const auto& [style, words] : kStyles) {
+        if (part.substr(space + 1) == words) (*counts)[style] += std::atoll(part.c_str());
+      }
+    }
+  }
+  return true;
+}
+
+// The text, the JSON report and the picture tell the same conditions, as
+// the scan found them, of the real images and the hostile ones.
+TEST_F(SvgTest, AgreesWithTheReportsOnEveryImage) {
+  struct Image {
+    std::string name;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Image> images = {
+      {"every condition", EveryConditionImage()},
+      {"shared block", BuildDisk(d88test::SharedBlockDisk(3000))},
+      {"endless counts", BuildDisk(d88test::EndlessCountDisk(5000))},
+      {"staggered headers", d88test::StaggeredHeadersImage()},
+  };
+  const std::filesystem::path shared = std::filesystem::u8path(D88_SHARED_IMAGES);
+  for (const char* real : {"HuBASIC_Format_2D.d88", "Legacy89DiskKit_test_truncated.d88",
+                           "SOS_TEST.d88", "TOWNSEMU_FPUTEST.D77"}) {
+    if (std::filesystem::exists(shared / real)) {
+      images.push_back({real, d88test::ReadFile((shared / real).u8string())});
+    }
+  }
+  int drawn = 0;
+  for (const Image& image : images) {
+    SCOPED_TRACE(image.name);
+    const RunResult text = Run(image.bytes, {});
+    const RunResult json = Run(image.bytes, {"--json"});
+    const RunResult svg = Run(image.bytes, {"--svg"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    std::map<std::string, int64_t> fromJson = JsonCounts(json.out);
+    std::map<std::string, int64_t> fromText = TextCounts(text.out);
+    for (const char* kind : {"sector_status", "deleted_mark", "same_id_twice", "data_past_file",
+                             "data_size_not_nominal", "count_differs"}) {
+      EXPECT_EQ(fromText[kind], fromJson[kind]) << kind;
+    }
+    std::map<std::string, int64_t> fromSvg;
+    if (!SvgCounts(svg.out, &fromSvg)) continue;
+    ++drawn;
+    EXPECT_EQ(fromSvg["status"], fromJson["sector_status"]);
+    EXPECT_EQ(fromSvg["deleted"], fromJson["deleted_mark"]);
+    EXPECT_EQ(fromSvg["dup"], fromJson["same_id_twice"]);
+    EXPECT_EQ(fromSvg["cutoff"], fromJson["data_past_file"]);
+    EXPECT_EQ(fromSvg["outside"], fromJson["outside"]);
+    EXPECT_LE(fromSvg["short"], fromJson["data_size_not_nominal"]);
+  }
+  EXPECT_GE(drawn, 4) << "the picture of most is drawn in cells";
+}
+#endif
 
 }  // namespace

@@ -55,7 +55,8 @@ def warning(**change):
 def document(top=None, sector=None, warnings=None, drop=None):
     """A small valid document, changed as asked."""
     s = {"c": 0, "h": 1, "r": 2, "n": 1, "count": 1, "density": 0, "deleted": 0, "status": 176,
-         "status_text": "data CRC error", "size": 256, "data_offset": 1520}
+         "status_text": "data CRC error", "size": 256, "data_offset": 1520,
+         "outside_layout": False}
     s.update(sector or {})
     track = {"index": 1, "entry": 1232, "entry_as_read": 1232, "offset": 1232, "state": "listed",
              "same_as": None, "more_sectors": False, "sectors": [s], "requested_sector": None,
