@@ -12,7 +12,7 @@ namespace {
 
 // The geometry, in whole pixels: a legend on top, then one block per disk
 // with a row for each track, or each cylinder, that its table has.
-constexpr int kSideWidth = 720;  // a side of a two-sided disk's rows
+constexpr int kSideWidth = 736;  // a side of a two-sided disk's rows
 constexpr int kSideGap = 16;
 constexpr int kWidth = 8 + 2 * kSideWidth + kSideGap;
 constexpr int kTop = 186;  // the title and the legend
@@ -203,7 +203,7 @@ const char kListedLegend[] =
     "width=\"6\" height=\"6\" class=\"d88-bg\" fill=\"#fff\"/><path d=\"M0 6L6 0\" stroke=\"#aaa\" "
     "stroke-width=\"1\"/></pattern>\n"
     "</defs>\n"
-    "<rect x=\"744\" y=\"124\" width=\"40\" height=\"11\" class=\"d88-listed\"/><text x=\"792\" "
+    "<rect x=\"760\" y=\"124\" width=\"40\" height=\"11\" class=\"d88-listed\"/><text x=\"808\" "
     "y=\"133\">headers already listed at an earlier track or disk, whose cells show them</text>\n";
 static_assert(sizeof(kListedLegend) <= kMaxListedLegendBytes, "the legend fits its share");
 

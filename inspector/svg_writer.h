@@ -115,7 +115,7 @@ class SvgWriter : public ReportWriter {
   // Writes a row |drawn| while the cell budget lasts, otherwise |words|.
   void Row(const std::string& drawn, const std::string& words);
 
-  static constexpr int kLabelWidth = 76;
+  static constexpr int kLabelWidth = 92;
 
   CheckedOutput out_;
   const ReportOptions options_;

@@ -234,7 +234,7 @@ TEST_F(SvgTest, DrawsTracksWithoutCellsAndLongTracks) {
         "<title>track 1: absent (table entry 0)</title>",
         "<g id=\"d0-absent2\" class=\"d88-absent\"><rect x=\"4\" ",
         "<title>tracks 2 to 7 (cylinders 1 to 3): absent (table entry 0)</title></rect><text "
-        "x=\"84\" y=\"",
+        "x=\"100\" y=\"",
         // Its words once, in its title and its text.
         "class=\"d88-dim\">tracks 2 to 7 (cylinders 1 to 3): absent (table entry 0)</text></g>\n",
         "<g id=\"d0-absent8\" class=\"d88-absent\">", "<g id=\"d0-t9\" data-disk=\"0\" "},
@@ -259,12 +259,12 @@ TEST_F(SvgTest, DrawsTracksWithoutCellsAndLongTracks) {
       {"a track that starts where an earlier one does",
        [](DiskSpec* d) { d->trackEntries[1] = d88::kDiskHeaderSize; },
        0,
-       {"class=\"d88-sameas\"/><text x=\"824\" y=\"266\">same headers as track 0, which starts "
+       {"class=\"d88-sameas\"/><text x=\"856\" y=\"266\">same headers as track 0, which starts "
         "there too</text></g>\n"}},
       {"a walk stopped by the end of the file",
        [](DiskSpec*) {},
        0x6f0 + 272 + 8,
-       {"class=\"d88-cut\"/><text x=\"845\" y=\"266\">file ends: 1 of 4 sectors there</text>"}},
+       {"class=\"d88-cut\"/><text x=\"877\" y=\"266\">file ends: 1 of 4 sectors there</text>"}},
       {"a track whose first header is past the end of the file",
        [](DiskSpec* d) {
          d->sizeField = 5000;
@@ -297,13 +297,13 @@ TEST_F(SvgTest, DrawsTracksWithoutCellsAndLongTracks) {
          d->trackEntries[1] = 0x3c0;  // track 0's sector 2: a walk of 3 of its headers and 1
        },
        0,
-       {">1 C0 H1</text><rect x=\"820\" y=\"257\" width=\"37\" height=\"11\" "
+       {">1 C0 H1</text><rect x=\"852\" y=\"257\" width=\"37\" height=\"11\" "
         "class=\"d88-listed\"><title>track 1, sectors 1-3: already listed from track 0</title>"
-        "</rect><rect x=\"859\" y=\"257\" width=\"11\" height=\"11\" class=\"d88-ok\" "
+        "</rect><rect x=\"891\" y=\"257\" width=\"11\" height=\"11\" class=\"d88-ok\" "
         "data-disk=\"0\" data-track=\"1\" data-index=\"4\" data-c=\"0\" data-h=\"1\" data-r=\"1\" "
         "data-n=\"1\"><title>track 1, sector 4: C0 H1 R1 N1, ",
         // The legend, once the picture has such headers.
-        "class=\"d88-listed\"/><text x=\"792\" y=\"133\">headers already listed at an earlier "
+        "class=\"d88-listed\"/><text x=\"808\" y=\"133\">headers already listed at an earlier "
         "track or disk, whose cells show them</text>"},
        {faultyCell, "bytes at 0x000003d0, "}},
       {"a track that runs into headers listed before",
@@ -315,7 +315,7 @@ TEST_F(SvgTest, DrawsTracksWithoutCellsAndLongTracks) {
        0,
        {"class=\"d88-ok\" data-disk=\"0\" data-track=\"1\" data-index=\"1\" data-c=\"0\" "
         "data-h=\"0\" data-r=\"1\" data-n=\"1\"><title>track 1, sector 1: C0 H0 R1 N1, ",
-        "<rect x=\"833\" y=\"257\" width=\"37\" height=\"11\" class=\"d88-listed\"><title>track "
+        "<rect x=\"865\" y=\"257\" width=\"37\" height=\"11\" class=\"d88-listed\"><title>track "
         "1, sectors 2-4: already listed from track 0</title></rect></g>\n"},
        {"class=\"d88-status\" data-disk=\"0\" data-track=\"0\" data-index=\"1\" data-c=\"0\" "
         "data-h=\"0\" data-r=\"2\" data-n=\"1\"><title>track 0, sector 1: C0 H0 R2 N1, 256 bytes "
@@ -326,9 +326,9 @@ TEST_F(SvgTest, DrawsTracksWithoutCellsAndLongTracks) {
        0,
        {"<g id=\"d1\">\n",
         "<g id=\"d1-t0\" data-disk=\"1\" data-track=\"0\"><text x=\"26\" y=\"357\" "
-        "class=\"d88-id\">0 C0 H0</text><rect x=\"84\" y=\"348\" width=\"128\" height=\"11\" "
+        "class=\"d88-id\">0 C0 H0</text><rect x=\"100\" y=\"348\" width=\"128\" height=\"11\" "
         "class=\"d88-listed\"><title>track 0: 4 sectors, all already listed from disk 0, track "
-        "0</title></rect><text x=\"88\" y=\"357\">4 sectors, all already listed from disk 0, "
+        "0</title></rect><text x=\"104\" y=\"357\">4 sectors, all already listed from disk 0, "
         "track 0</text></g>\n",
         ">4 sectors, all already listed from disk 0, track 1</text></g>\n"},
        {faultyCell, "bytes at 0x000003d0, ", "class=\"d88-listed\"><title>track 1: "},
@@ -365,7 +365,7 @@ TEST_F(SvgTest, DrawsTracksWithoutCellsAndLongTracks) {
        nullptr,
        0,
        {"<title>track 1, sectors 1-1023: already listed from track 0</title></rect><rect "
-        "x=\"1204\"",
+        "x=\"1236\"",
         "<title>960 more sectors, positions 65 to 1024: 0 sound, 1 short, 1 duplicate ID, 959 "
         "listed before</title>",
         "<title>track 0: 1024 sectors, all already listed from disk 0, track 0</title>",
