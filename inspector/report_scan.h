@@ -10,8 +10,6 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
-#include <vector>
 
 #include "d88/d88_image.h"
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -205,6 +206,47 @@ TEST_F(SvgTest, DrawsEachConditionWithItsClassAndTitle) {
   }
 }
 
+// Every id of |svg| once; data-track only on a track's group, a sector's
+// cell and a "+N more" cell; every track's group, and every sector's cell,
+// in the group of its disk and track.
+void ExpectIdsAndData(const std::string& svg) {
+  std::set<std::string> ids;
+  for (size_t at = svg.find(" id=\""); at != std::string::npos; at = svg.find(" id=\"", at + 1)) {
+    const std::string id = svg.substr(at + 5, svg.find('"', at + 5) - at - 5);
+    EXPECT_TRUE(ids.insert(id).second) << "id " << id << " twice";
+  }
+  size_t groups = 0, cells = 0, more = 0;
+  std::string disk, track;  // the groups open at a cell
+  for (size_t at = svg.find(" data-track=\""); at != std::string::npos;
+       at = svg.find(" data-track=\"", at + 1)) {
+    const size_t start = svg.rfind('<', at);
+    const std::string element = svg.substr(start, svg.find('>', at) - start);
+    const size_t value = at + 13;
+    const std::string t = svg.substr(value, svg.find('"', value) - value);
+    const size_t d = element.find(" data-disk=\"") + 12;
+    const std::string dd = element.substr(d, element.find('"', d) - d);
+    if (element.compare(0, 6, "<g id=") == 0) {
+      ++groups;
+      EXPECT_EQ(element.substr(7, element.find('"', 7) - 7), "d" + dd + "-t" + t) << element;
+      EXPECT_NE(svg.rfind("<g id=\"d" + dd + "\">", start), std::string::npos) << element;
+      disk = dd;
+      track = t;
+    } else if (element.find(" data-index=\"") != std::string::npos) {
+      ++cells;
+      EXPECT_EQ(dd + "/" + t, disk + "/" + track) << element;
+    } else {
+      ++more;
+      EXPECT_NE(element.find("class=\"d88-more\" data-disk=\"" + dd + "\" data-track=\"" + t +
+                             "\" data-more=\""),
+                std::string::npos)
+          << element;
+    }
+  }
+  EXPECT_GT(groups, 0u);
+  EXPECT_EQ(cells, CountOf(svg, " data-index=\""));
+  EXPECT_EQ(more, CountOf(svg, " data-more=\""));
+}
+
 // Tracks that hold no cells of their own, tracks the table does not have,
 // tracks of more cells than a row draws, and tracks whose headers were
 // listed before: those are drawn as listed there, never as cells of their
@@ -391,6 +433,7 @@ TEST_F(SvgTest, DrawsTracksWithoutCellsAndLongTracks) {
     }
     for (const std::string& part : c.once) EXPECT_EQ(CountOf(run.out, part), 1u) << part;
     for (const std::string& part : c.none) EXPECT_EQ(CountOf(run.out, part), 0u) << part;
+    ExpectIdsAndData(run.out);
     if (c.once.empty() && !c.image) {
       EXPECT_EQ(run.out.find("d88-listed"), std::string::npos) << "no legend of headers listed";
     }
