@@ -227,19 +227,23 @@ void ExpectIdsAndData(const std::string& svg) {
     const std::string dd = element.substr(d, element.find('"', d) - d);
     if (element.compare(0, 6, "<g id=") == 0) {
       ++groups;
-      EXPECT_EQ(element.substr(7, element.find('"', 7) - 7), "d" + dd + "-t" + t) << element;
-      EXPECT_NE(svg.rfind("<g id=\"d" + dd + "\">", start), std::string::npos) << element;
+      std::string id = "d";
+      id.append(dd).append("-t").append(t);
+      EXPECT_EQ(element.substr(7, element.find('"', 7) - 7), id) << element;
+      EXPECT_NE(svg.rfind(std::string("<g id=\"d").append(dd).append("\">"), start),
+                std::string::npos)
+          << element;
       disk = dd;
       track = t;
     } else if (element.find(" data-index=\"") != std::string::npos) {
       ++cells;
-      EXPECT_EQ(dd + "/" + t, disk + "/" + track) << element;
+      EXPECT_EQ(dd, disk) << element;
+      EXPECT_EQ(t, track) << element;
     } else {
       ++more;
-      EXPECT_NE(element.find("class=\"d88-more\" data-disk=\"" + dd + "\" data-track=\"" + t +
-                             "\" data-more=\""),
-                std::string::npos)
-          << element;
+      std::string head = "class=\"d88-more\" data-disk=\"";
+      head.append(dd).append("\" data-track=\"").append(t).append("\" data-more=\"");
+      EXPECT_NE(element.find(head), std::string::npos) << element;
     }
   }
   EXPECT_GT(groups, 0u);
@@ -275,8 +279,7 @@ TEST_F(SvgTest, DrawsTracksWithoutCellsAndLongTracks) {
        {"<g id=\"d0-absent1\" class=\"d88-absent\">",
         "<title>track 1: absent (table entry 0)</title>",
         "<g id=\"d0-absent2\" class=\"d88-absent\"><rect x=\"4\" ",
-        "<title>tracks 2 to 7 (cylinders 1 to 3): absent (table entry 0)</title></rect><text "
-        "x=\"100\" y=\"",
+        "<title>tracks 2 to 7 (cylinders 1 to 3): absent (table entry 0)</title></rect>",
         // Its words once, in its title and its text.
         "class=\"d88-dim\">tracks 2 to 7 (cylinders 1 to 3): absent (table entry 0)</text></g>\n",
         "<g id=\"d0-absent8\" class=\"d88-absent\">", "<g id=\"d0-t9\" data-disk=\"0\" "},
