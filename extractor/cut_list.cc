@@ -70,6 +70,9 @@ bool CutAll(const CutEntry* entries, size_t count) {
 // The errno of the first progress line that could not be written.
 int g_progressError = 0;
 
+// The cuts of this run that read at least one byte of their file.
+int g_cutsRead = 0;
+
 void NoteProgressError() {
   if (g_progressError == 0) g_progressError = errno != 0 ? errno : EIO;
 }
@@ -162,6 +165,7 @@ bool CutFile(const char* name, int32_t track, int32_t cylinder, int32_t head, in
   }
   // A run that read nothing leaves a file of that name as it was.
   if (usable == 0) return false;
+  ++g_cutsRead;
 
   const char* refusal = os::RefusalToReplace(name);
   if (refusal != nullptr) return ReportWriteFailure(name, refusal);
@@ -178,10 +182,12 @@ int FinishProgress() {
   return g_progressError;
 }
 
-bool RunCutSequence() {
+bool RunCutSequence(int* cutsRead) {
+  g_cutsRead = 0;
   g_image.SetSectorRange(1, 16);
   const bool low = CutAll(kLowRecordCuts, std::size(kLowRecordCuts));
   g_image.SetSectorRange(17, 18);
   const bool high = CutAll(kHighRecordCuts, std::size(kHighRecordCuts));
+  if (cutsRead != nullptr) *cutsRead = g_cutsRead;
   return low && high;
 }

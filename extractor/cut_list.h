@@ -44,8 +44,9 @@ bool CutFile(const char* name, int32_t track, int32_t cylinder, int32_t head, in
 
 // Cuts the twenty files in list order from the selected disk of g_image.
 // Every cut runs whatever happened to the ones before. Returns true when all
-// of them were complete and written.
-bool RunCutSequence();
+// of them were complete and written. |cutsRead|, when given, gets the
+// number of cuts that read at least one byte of their file.
+bool RunCutSequence(int* cutsRead = nullptr);
 
 // Flushes the progress lines and returns the errno of the first that could
 // not be written, 0 when all of them were.

@@ -1,18 +1,23 @@
 // d88cut: cuts the twenty files of the built-in list out of the first disk
 // of a D88 image into the current directory.
 //
-// Exit status: 0 when every file was cut whole and every line written; 1 on
-// a usage error, a file that cannot be opened, one that cannot be read by
-// position (a FIFO, socket, pipe or device), one that holds no disk, or
-// standard output that is the image; 2
-// when the cuts ran but at least one came up short or could not be written,
-// or the progress lines could not be written.
+// d88cut --help and --version (or -h and -V) write the usage and the version
+// to standard output; d88cut -- NAME takes NAME as the image whatever it
+// looks like.
+//
+// Exit status: 0 when every file was cut whole and every line written, and
+// after the help or the version; 1 on a usage error, a file that cannot be opened, one that cannot
+// be read by position (a FIFO, socket, pipe or device), one that holds no disk, or standard output
+// that is the image; 2 when the cuts ran but at least one came up short or could not be written, or
+// the progress lines could not be written.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "d88/d88_version.h"
 #include "extractor/cut_list.h"
 #include "os/os.h"
 
@@ -29,6 +34,33 @@ const char kOpenFailureUtf8[] =
     "\xE3\x83\xBC\xE3\x83\x97\xE3\x83\xB3\xE3\x81\xA7\xE3\x81\x8D\xE3\x81\xBE"
     "\xE3\x81\x9B\xE3\x82\x93.\n";
 
+// The first line is the usage line of a usage error, on standard output.
+const char kHelp[] =
+    "Cuts twenty fixed files out of the first disk of a D88 floppy-disk image\n"
+    "into the current directory, with one progress line for each.\n"
+    "\n"
+    "  d88cut IMAGE       cut the twenty files out of IMAGE\n"
+    "  d88cut -- IMAGE    the same, for an IMAGE whose name begins with \"-\"\n"
+    "  -h, --help         show this help and exit\n"
+    "  -V, --version      show the version and exit\n"
+    "\n"
+    "d88info IMAGE shows what the image holds; man d88cut is the full manual.\n";
+
+const char kVersion[] = "d88cut (d88cut) " D88_VERSION_STRING
+                        "\n"
+                        "Copyright (C) 2026 the d88cut authors\n"
+                        "License MIT: <https://opensource.org/licenses/MIT>\n"
+                        "This is free software: you are free to change and redistribute it.\n"
+                        "There is NO WARRANTY, to the extent permitted by law.\n";
+
+// Writes |text| to standard output and gives the exit status: 0, or 1 with
+// a message when it cannot be written.
+int Show(const std::string& text) {
+  if (os::WriteText(stdout, text.data(), text.size()) && os::Flush(stdout)) return 0;
+  os::Message("d88cut: write error: %s\n", os::ErrorText(errno != 0 ? errno : EIO).c_str());
+  return 1;
+}
+
 // The image is read by position, which a FIFO, socket, pipe or device
 // cannot be. A directory gets no disk image from its reads, as always.
 bool ReadableByPosition(const os::FileStatus& status) {
@@ -44,13 +76,24 @@ int main(int argc, char** argv) {
   os::IgnoreWriteSignals();
   os::RemoveTemporaryOnInterrupt();
   const std::vector<std::string> args = os::Arguments(argc, argv);
-  if (args.size() != 2) {
-    // The name it was started under, escaped as every name in a message.
-    os::Message("Usage: %s [d88file]\n",
-                os::EscapeName(args.empty() ? "d88cut" : args[0].c_str()).c_str());
+  // The name it was started under, escaped as every name in a message.
+  const std::string usage =
+      "Usage: " + os::EscapeName(args.empty() ? "d88cut" : args[0].c_str()) + " [d88file]\n";
+  // One argument, or "--" and one argument. Only --help, -h, --version
+  // and -V are options: any other argument, "-" and "-x.d88" too, is the
+  // image.
+  const bool endOfOptions = args.size() == 3 && args[1] == "--";
+  if (args.size() != 2 && !endOfOptions) {
+    os::Message("%s", usage.c_str());
     return 1;
   }
-  const char* path = args[1].c_str();
+  if (!endOfOptions && (args[1] == "--help" || args[1] == "-h")) return Show(usage + kHelp);
+  if (!endOfOptions && (args[1] == "--version" || args[1] == "-V")) return Show(kVersion);
+  if (!endOfOptions && args[1] == "--") {
+    os::Message("%s", usage.c_str());
+    return 1;
+  }
+  const char* path = args[endOfOptions ? 2 : 1].c_str();
   // Looked at before the open, so that no device is opened at all, and on
   // the open file, in case the name came to stand for another meanwhile.
   const bool byName = ReadableByPosition(os::Examine(path));
@@ -81,8 +124,18 @@ int main(int argc, char** argv) {
     os::Message("%s: no disk image found\n", os::EscapeName(path).c_str());
     return 1;
   }
-  const bool complete = RunCutSequence();
+  int cutsRead = 0;
+  const bool complete = RunCutSequence(&cutsRead);
   const int progressError = FinishProgress();
+  // A file that is no D88 image, or a disk of another layout, reads
+  // nothing at any of the twenty addresses: d88info tells what it holds.
+  if (cutsRead == 0) {
+    const std::string name = os::EscapeName(path);
+    os::Message(
+        "%s: none of the twenty files could be read; d88info %s%s shows what the image "
+        "holds\n",
+        name.c_str(), path[0] == '-' ? "-- " : "", name.c_str());
+  }
   if (progressError != 0) {
     os::Message("d88cut: cannot write the progress lines: %s\n",
                 os::ErrorText(progressError).c_str());

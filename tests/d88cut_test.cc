@@ -21,6 +21,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/cut_table.h"
@@ -74,6 +75,15 @@ TEST(D88cutTest, RejectsBadCommandLinesAndUnreadableFiles) {
   ASSERT_TRUE(d88test::WriteFile(empty, {}));
   ASSERT_TRUE(d88test::WriteFile(short687, std::vector<uint8_t>(687, 0)));
   const std::string usage = "Usage: " + d88test::NativePath(D88CUT_PATH) + " [d88file]\n";
+  const std::string help =
+      usage + "Cuts twenty fixed files out of the first disk of a D88 floppy-disk image\n";
+  const std::string version = std::string("d88cut (d88cut) ") + D88_VERSION +
+                              "\n"
+                              "Copyright (C) 2026 the d88cut authors\n"
+                              "License MIT: <https://opensource.org/licenses/MIT>\n"
+                              "This is free software: you are free to change and redistribute "
+                              "it.\n"
+                              "There is NO WARRANTY, to the extent permitted by law.\n";
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -82,6 +92,15 @@ TEST(D88cutTest, RejectsBadCommandLinesAndUnreadableFiles) {
   const Case cases[] = {
       {"no argument", {}, usage},
       {"two arguments", {empty, short687}, usage},
+      {"--help and a name", {"--help", empty}, usage},
+      {"-- alone", {"--"}, usage},
+      {"-- and two names", {"--", empty, short687}, usage},
+      // After --, and but for the four words, a name is the image.
+      {"-- and a missing file named --help", {"--", "--help"}, kShiftJisOpenFailure},
+      {"-- and a file", {"--", short687}, short687 + ": no disk image found\n"},
+      {"a missing file named -x.d88", {"-x.d88"}, kShiftJisOpenFailure},
+      {"a missing file named -", {"-"}, kShiftJisOpenFailure},
+      {"a missing file named --he", {"--he"}, kShiftJisOpenFailure},
       {"missing file", {images.File("missing.d88")}, kShiftJisOpenFailure},
 #ifdef _WIN32
       // Windows opens no directory as a file.
@@ -102,6 +121,42 @@ TEST(D88cutTest, RejectsBadCommandLinesAndUnreadableFiles) {
     EXPECT_TRUE(cwd.List().empty());
   }
   EXPECT_EQ(std::string(kShiftJisOpenFailure).size(), 30u);
+  // The help and the version, on standard output with status 0.
+  const std::pair<const char*, std::string> shown[] = {
+      {"--help", help}, {"-h", help}, {"--version", version}, {"-V", version}};
+  for (const auto& [option, out] : shown) {
+    SCOPED_TRACE(option);
+    TempDir cwd;
+    const RunResult run = RunD88cut({option}, cwd);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.compare(0, out.size(), out), 0) << run.out;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(cwd.List().empty());
+  }
+}
+
+// An image of any name is cut: after "--" one that looks like an option
+// too, and without it one that begins with "-" but is none of the four.
+TEST(D88cutTest, CutsAnImageOfAnyName) {
+  const std::vector<uint8_t> sample = d88test::BuildDisk(d88test::SampleDisk());
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"--help", {"--", "--help"}}, {"-V", {"--", "-V"}}, {"--", {"--", "--"}},
+      {"-x.d88", {"-x.d88"}},       {"-", {"-"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir cwd;
+    ASSERT_TRUE(d88test::WriteFile(cwd.File(c.name), sample));
+    const RunResult run = RunD88cut(c.args, cwd);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, ProgressLines());
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(cwd.List().size(), 21u);
+  }
 }
 
 // The usage line shows the name the program was started under, escaped as
@@ -822,6 +877,72 @@ TEST(D88cutTest, StandardOutputIntoTheImageIsRefused) {
   const std::vector<uint8_t> lines = ReadFile(cwd.File("lines.txt"));
   EXPECT_EQ(std::string(lines.begin(), lines.end()), ProgressLines());
   EXPECT_EQ(cwd.List().size(), before.size() + 21);
+}
+
+// A file from which none of the twenty files reads a byte, a raw dump or
+// noise or a disk of another layout, is cut as the reader sees it, and a
+// last line says so and where to look; once one file reads, it is not said.
+TEST(D88cutTest, SaysWhenNoneOfTheFilesCanBeRead) {
+  const std::string none = ": none of the twenty files could be read; d88info ";
+  d88test::DiskSpec track10 = d88test::SampleDisk();
+  track10.tracks.erase(std::remove_if(track10.tracks.begin(), track10.tracks.end(),
+                                      [](const d88test::TrackSpec& t) { return t.index != 10; }),
+                       track10.tracks.end());
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> args;  // the image's name last
+    std::string last;               // the last line of standard error
+    size_t files;                   // in the folder after the run, the image's included
+  };
+  const Case cases[] = {
+      {"a raw dump",
+       std::vector<uint8_t>(327680, 0xE5),
+       {"raw.2d"},
+       "raw.2d" + none + "raw.2d shows what the image holds\n",
+       1},
+      {"5 KB of noise",
+       d88test::NoiseBytes(5120),
+       {"noise.bin"},
+       "noise.bin" + none + "noise.bin shows what the image holds\n",
+       1},
+      {"a D88 disk of two tracks",
+       d88test::BuildDisk(d88test::PlainDisk(2, 16)),
+       {"small.d88"},
+       "small.d88" + none + "small.d88 shows what the image holds\n",
+       1},
+      {"a name that begins with -",
+       d88test::NoiseBytes(5120),
+       {"--", "-n.bin"},
+       "-n.bin" + none + "-- -n.bin shows what the image holds\n",
+       1},
+#ifndef _WIN32
+      // Windows names hold no control character.
+      {"a name with a newline",
+       d88test::NoiseBytes(5120),
+       {"n\nl.bin"},
+       "n\\x0Al.bin" + none + "n\\x0Al.bin shows what the image holds\n",
+       1},
+#endif
+      {"a disk with MUS01's track alone",
+       d88test::BuildDisk(track10),
+       {"track10.d88"},
+       "ADPCM: only 0 of 65500 bytes could be read: track 12 is absent\n",
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir cwd;
+    ASSERT_TRUE(d88test::WriteFile(cwd.File(c.args.back()), c.bytes));
+    const RunResult run = RunD88cut(c.args, cwd);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, ProgressLines());
+    ASSERT_GE(run.err.size(), c.last.size());
+    EXPECT_EQ(run.err.substr(run.err.size() - c.last.size()), c.last) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 20 + (c.files == 1 ? 1 : -1))
+        << run.err;
+    EXPECT_EQ(cwd.List().size(), c.files);
+  }
 }
 
 // Every name in a message is shown as d88info's report shows paths: UTF-8

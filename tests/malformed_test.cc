@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,14 +54,28 @@ std::string Track79Missing(const std::string& fault) {
          Short("ADPCM", 256 + 66 * 512, 65500, fault);
 }
 
-// Every cut reads nothing: its first track is absent.
+// Where a row's messages name the image, which lies in each run's folder.
+const char kImageMark[] = "@IMAGE";
+
+// Every cut reads nothing: its first track is absent. The last line says
+// that none could be read and where to look.
 std::string AllMissing() {
   std::string lines;
   for (const d88test::ExpectedCut& cut : d88test::kCuts) {
     lines +=
         Short(cut.name, 0, cut.length, "track " + std::to_string(2 * cut.c + cut.h) + " is absent");
   }
-  return lines;
+  return lines + kImageMark + ": none of the twenty files could be read; d88info " + kImageMark +
+         " shows what the image holds\n";
+}
+
+// |text| with the image's path in place of each kImageMark.
+std::string ForImage(std::string text, const std::string& image) {
+  for (size_t at = text.find(kImageMark); at != std::string::npos;
+       at = text.find(kImageMark, at + image.size())) {
+    text.replace(at, std::strlen(kImageMark), image);
+  }
+  return text;
 }
 
 struct Row {
@@ -213,7 +228,7 @@ TEST(MalformedImageTest, D88cutEndsCleanlyWithTheRightMessages) {
         }
       }
       EXPECT_EQ(run.out, d88test::ProgressLines());
-      EXPECT_EQ(run.err, row.cutErr);
+      EXPECT_EQ(run.err, ForImage(row.cutErr, image));
     }
     std::sort(expectedFiles.begin(), expectedFiles.end());
     EXPECT_EQ(cwd.List(), expectedFiles);

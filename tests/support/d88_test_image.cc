@@ -19,6 +19,19 @@ std::vector<uint8_t> SectorData(int c, int h, int r, int n, int size) {
   return data;
 }
 
+std::vector<uint8_t> NoiseBytes(size_t size, uint32_t seed) {
+  // xorshift32, which never leaves a non-zero state.
+  uint32_t state = seed != 0 ? seed : 1;
+  std::vector<uint8_t> bytes(size);
+  for (uint8_t& byte : bytes) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<uint8_t>(state >> 24);
+  }
+  return bytes;
+}
+
 TrackSpec PlainTrack(int index, int c, int h, int first, int count, int n) {
   TrackSpec track;
   track.index = index;

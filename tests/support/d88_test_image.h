@@ -83,6 +83,10 @@ std::vector<uint8_t> StaggeredHeadersImage();
 // whole chain, a header every 64 KiB. False when it cannot be written.
 bool WriteSpreadChainImage(const std::string& path, int fillers = 65535 - 160 * 18);
 
+// |size| bytes of noise, the same for the same |seed| on every system: a
+// file that holds no disk image at all.
+std::vector<uint8_t> NoiseBytes(size_t size, uint32_t seed = 1);
+
 std::vector<uint8_t> BuildDisk(const DiskSpec& disk);
 std::vector<uint8_t> BuildImage(const std::vector<DiskSpec>& disks);
 
