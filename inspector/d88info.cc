@@ -310,11 +310,17 @@ int Report(d88::D88Image& image, const CommandLine& line, int64_t size, Writer* 
   return line.check && result.warnings > 0 ? 2 : 0;
 }
 
+// Why the first disk header of |image| cannot be a D88 header; false when
+// it can be one.
+bool LooksNotD88(d88::D88Image& image, inspector::NotD88Facts* why) {
+  uint8_t header[d88::kDiskHeaderSize];
+  return image.ReadDiskHeader(0, header) && inspector::CheckNotD88(header, why);
+}
+
 // Writes the bytes --raw asks for and gives the exit status.
 int Raw(d88::D88Image& image, const CommandLine& line, int64_t size) {
-  uint8_t header[d88::kDiskHeaderSize];
   inspector::NotD88Facts why;
-  if (image.ReadDiskHeader(0, header) && inspector::CheckNotD88(header, &why)) {
+  if (LooksNotD88(image, &why)) {
     return Fail(line.path,
                 ("does not look like a D88 image: " + inspector::NotD88Text(why)).c_str());
   }
@@ -386,7 +392,11 @@ int Run(const CommandLine& line) {
   if (image.GetDiskCount() == 0) {
     return Fail(path, "no disk image found: the file is shorter than a disk header");
   }
-  if (line.report.disk >= image.GetDiskCount()) {
+  // A file that is no D88 image gets that verdict, in every form, whatever
+  // disk is asked for.
+  inspector::NotD88Facts why;
+  const bool notD88 = LooksNotD88(image, &why);
+  if (!notD88 && line.report.disk >= image.GetDiskCount()) {
     os::Message("d88info: %s: no disk %s: the file holds %d disk%s\n", os::EscapeName(path).c_str(),
                 line.diskText, image.GetDiskCount(), image.GetDiskCount() == 1 ? "" : "s");
     return 1;
@@ -407,6 +417,13 @@ int Run(const CommandLine& line) {
   }
 #endif
   inspector::TextWriter writer(stdout, line.squeeze);
+  // The one line of the verdict alone: the report's first line, with the
+  // disks the index counted, would say otherwise.
+  if (notD88) {
+    writer.NotD88({path, size, image.GetDiskCount()}, why);
+    writer.End();
+    return writer.error() != 0 ? WriteError(writer.error()) : 1;
+  }
   return Report(image, line, size, &writer);
 }
 

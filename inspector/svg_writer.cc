@@ -324,8 +324,12 @@ void SvgWriter::Head() {
       "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"d88map\" width=\"" +
       Number(kWidth) + "\" height=\"" + Number(height) + "\" viewBox=\"0 0 " + Number(kWidth) +
       " " + Number(height) + "\" role=\"img\" aria-labelledby=\"d88-title\">\n";
-  const std::string title = name + ": " + Number(file_.size) + " bytes, " +
-                            Number(file_.diskCount) + (file_.diskCount == 1 ? " disk" : " disks");
+  // A picture of no disk is the verdict that the file is no D88 image,
+  // which a count of disks would contradict.
+  std::string title = name + ": " + Number(file_.size) + " bytes";
+  if (disks) {
+    title += ", " + Number(file_.diskCount) + (file_.diskCount == 1 ? " disk" : " disks");
+  }
   head += "<title id=\"d88-title\">" + Escape(title) + "</title>\n";
   head += StyleSheet();
   head += Rect(0, 0, kWidth, height, "d88-bg") + " fill=\"#fff\"/>\n";

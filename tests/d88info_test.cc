@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -276,11 +277,10 @@ TEST_F(D88infoTest, ShowsRealShapesAsReadsSeeThem) {
        [] { return std::vector<uint8_t>(327680, 0xE5); },
        {},
        1,
-       {"disk.d88: 327680 bytes, 1 disk",
-        "disk.d88 does not look like a D88 image: the smallest track entry of its first disk "
+       {"disk.d88 does not look like a D88 image: the smallest track entry of its first disk "
         "header is 3857049061, where a D88 header has its length, 688 (or 672 in the older "
         "form)"},
-       {"  track ", "warning"}},
+       {"bytes, 1 disk", "  track ", "warning"}},
       {"2HD tracks under the 2D media byte",
        [] {
          DiskSpec disk = PlainDisk(4, 8, 3);
@@ -929,14 +929,14 @@ TEST_F(D88infoTest, TellsD88FilesFromRawSectorDumps) {
     SCOPED_TRACE(c.name);
     const RunResult run = Run(c.bytes, {});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("\n" + verdict), std::string::npos) << run.out.substr(0, 500);
-    EXPECT_EQ(run.out.find("disk 0:"), std::string::npos);
+    // The verdict is the whole report: one line.
+    EXPECT_EQ(run.out.compare(0, verdict.size(), verdict), 0) << run.out.substr(0, 500);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out.substr(0, 500);
   }
-  EXPECT_NE(
-      Run(std::vector<uint8_t>(700, 0), {})
-          .out.find(verdict + "its first disk header has no track entry, and its size field 0 is "
-                              "below the header length 688\n"),
-      std::string::npos);
+  EXPECT_EQ(Run(std::vector<uint8_t>(700, 0), {}).out,
+            verdict +
+                "its first disk header has no track entry, and its size field 0 is below the "
+                "header length 688\n");
 
   // D88 files, whole and cut off anywhere after the disk header, and a
   // header alone with no track.
@@ -961,6 +961,63 @@ TEST_F(D88infoTest, TellsD88FilesFromRawSectorDumps) {
       EXPECT_EQ(run.status, 0);
       EXPECT_NE(run.out.find("\ndisk 0: offset 0x00000000, size "), std::string::npos)
           << run.out.substr(0, 500);
+    }
+  }
+}
+
+// A file that is no D88 image gets one verdict with one reason in every
+// form, whatever disk or track is asked for, and status 1: no count of
+// disks beside it, no listing, no document of disks.
+TEST_F(D88infoTest, EveryFormGivesTheOneVerdictOnAFileThatIsNotD88) {
+  struct File {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  const File files[] = {
+      {"a raw dump of 80 tracks of 16 sectors", RawImage(PlainDisk(80, 16))},
+      {"5 KB of noise", d88test::NoiseBytes(5120)},
+  };
+  const std::string verdict = "does not look like a D88 image: ";
+  for (const File& file : files) {
+    SCOPED_TRACE(file.name);
+    const RunResult text = Run(file.bytes, {});
+    ASSERT_EQ(text.out.compare(0, 9 + verdict.size(), "disk.d88 " + verdict), 0) << text.out;
+    const std::string reason = text.out.substr(9 + verdict.size());
+    ASSERT_EQ(reason.find('\n'), reason.size() - 1);
+    const std::string line = "disk.d88 " + verdict + reason;
+    const std::string bare = reason.substr(0, reason.size() - 1);
+    struct Form {
+      std::vector<std::string> args;
+      std::string out;                 // the whole output, or
+      std::vector<std::string> parts;  // parts of it
+      std::string err;
+    };
+    const Form forms[] = {
+        {{}, line, {}, ""},
+        {{"--check"}, line, {}, ""},
+        {{"--disk", "1"}, line, {}, ""},
+        {{"--track", "3", "--dump"}, line, {}, ""},
+        {{"--json"}, "", {"\"disks\":[]", "\"not_d88\":\"" + bare + "\"", "\"sound\":false}"}, ""},
+        {{"--svg", "--check"},
+         "",
+         {"<title id=\"d88-title\">disk.d88: " + std::to_string(file.bytes.size()) +
+              " bytes</title>",
+          ">" + verdict + bare + "</text>"},
+         ""},
+        {{"--raw"}, "", {}, "d88info: disk.d88: " + verdict + reason},
+    };
+    for (const Form& form : forms) {
+      SCOPED_TRACE(form.args.empty() ? "text" : form.args[0]);
+      const RunResult run = Run(file.bytes, form.args);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, form.err);
+      if (form.parts.empty()) {
+        EXPECT_EQ(run.out, form.out);
+      }
+      for (const std::string& part : form.parts) {
+        EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+      }
+      EXPECT_EQ(run.out.find(" disk<"), std::string::npos) << run.out;
     }
   }
 }
