@@ -6,10 +6,11 @@
 // looks like.
 //
 // Exit status: 0 when every file was cut whole and every line written, and
-// after the help or the version; 1 on a usage error, a file that cannot be opened, one that cannot
-// be read by position (a FIFO, socket, pipe or device), one that holds no disk, or standard output
-// that is the image; 2 when the cuts ran but at least one came up short or could not be written, or
-// the progress lines could not be written.
+// after the help or the version; 1 on a usage error, a file that cannot be
+// opened, one that cannot be read by position (a FIFO, socket, pipe or
+// device), one that holds no disk, or standard output that is the image; 2
+// when the cuts ran but at least one came up short or could not be written,
+// or the progress lines could not be written.
 
 #include <cerrno>
 #include <cstdio>
@@ -34,7 +35,7 @@ const char kOpenFailureUtf8[] =
     "\xE3\x83\xBC\xE3\x83\x97\xE3\x83\xB3\xE3\x81\xA7\xE3\x81\x8D\xE3\x81\xBE"
     "\xE3\x81\x9B\xE3\x82\x93.\n";
 
-// The first line is the usage line of a usage error, on standard output.
+// --help: the usage line, which a usage error writes alone, then this.
 const char kHelp[] =
     "Cuts twenty fixed files out of the first disk of a D88 floppy-disk image\n"
     "into the current directory, with one progress line for each.\n"
@@ -56,6 +57,7 @@ const char kVersion[] = "d88cut (d88cut) " D88_VERSION_STRING
 // Writes |text| to standard output and gives the exit status: 0, or 1 with
 // a message when it cannot be written.
 int Show(const std::string& text) {
+  errno = 0;
   if (os::WriteText(stdout, text.data(), text.size()) && os::Flush(stdout)) return 0;
   os::Message("d88cut: write error: %s\n", os::ErrorText(errno != 0 ? errno : EIO).c_str());
   return 1;

@@ -34,6 +34,7 @@ TEST(OutputTest, FullStandardOutputIsAnError) {
   TempDir cwd;
   ASSERT_TRUE(
       d88test::WriteFile(cwd.File("sample.d88"), d88test::BuildDisk(d88test::SampleDisk())));
+  ASSERT_TRUE(d88test::WriteFile(cwd.File("noise.bin"), d88test::NoiseBytes(5120)));
   const std::string full = "No space left on device";
   struct Case {
     std::vector<std::string> argv;
@@ -47,6 +48,9 @@ TEST(OutputTest, FullStandardOutputIsAnError) {
       {{D88INFO_PATH, "--raw", "sample.d88"}, 1, "d88info: write error: " + full},
       {{D88INFO_PATH, "--help"}, 1, "d88info: write error: " + full},
       {{D88INFO_PATH, "--version"}, 1, "d88info: write error: " + full},
+      {{D88INFO_PATH, "noise.bin"}, 1, "d88info: write error: " + full},
+      {{D88CUT_PATH, "--help"}, 1, "d88cut: write error: " + full},
+      {{D88CUT_PATH, "--version"}, 1, "d88cut: write error: " + full},
   };
   RunOptions options;
   options.stdoutPath = "/dev/full";
@@ -56,7 +60,7 @@ TEST(OutputTest, FullStandardOutputIsAnError) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.err + "\n");
   }
-  EXPECT_EQ(cwd.List().size(), 21u) << "the twenty files are cut all the same";
+  EXPECT_EQ(cwd.List().size(), 22u) << "the twenty files are cut all the same";
 #endif
 }
 
