@@ -1,8 +1,10 @@
-// Assembles the page: the template with its style, the ZIP library, both
-// programs' scripts and WebAssembly, and the page's script put inside it, so
-// that the result is one file that needs nothing else. Each script's hash
-// goes into the page's Content-Security-Policy, so that these scripts and no
-// others run in it.
+// Assembles the page: the template with its style, the ZIP library, the
+// page's scripts (--script, once for each, in order), both programs'
+// WebAssembly, and the text of its worker (both programs' scripts and
+// --worker) put inside it, so that the result is one file that needs
+// nothing else. Each script's hash goes into the page's
+// Content-Security-Policy, so that these scripts and no others run in it;
+// the worker's text is data, which the page makes a worker of.
 'use strict';
 const crypto = require('crypto');
 const fs = require('fs');
@@ -13,13 +15,19 @@ function fail(message) {
   process.exit(1);
 }
 
-const options = {};
+const options = { script: [] };
 const argv = process.argv.slice(2);
 for (let i = 0; i < argv.length; i += 2) {
   if (!argv[i].startsWith('--') || i + 1 >= argv.length) fail(`cannot read the arguments at '${argv[i]}'`);
-  options[argv[i].slice(2)] = argv[i + 1];
+  const name = argv[i].slice(2);
+  if (name === 'script') {
+    options.script.push(argv[i + 1]);
+  } else {
+    options[name] = argv[i + 1];
+  }
 }
-for (const name of ['template', 'style', 'script', 'fflate', 'd88info', 'd88cut', 'version', 'out']) {
+if (!options.script.length) fail('--script is missing');
+for (const name of ['template', 'style', 'worker', 'fflate', 'd88info', 'd88cut', 'version', 'out']) {
   if (options[name] === undefined) fail(`--${name} is missing`);
 }
 
@@ -45,10 +53,11 @@ function wasmOf(script) {
 
 const scripts = [
   checkInlinable(read(options.fflate, 'utf8'), options.fflate),
-  checkInlinable(read(options.d88info, 'utf8'), options.d88info),
-  checkInlinable(read(options.d88cut, 'utf8'), options.d88cut),
-  checkInlinable(read(options.script, 'utf8').replace(/@D88_VERSION@/g, options.version), options.script),
+  ...options.script.map((file) =>
+    checkInlinable(read(file, 'utf8').replace(/@D88_VERSION@/g, options.version), file)),
 ];
+const worker = [options.d88info, options.d88cut, options.worker].map((file) =>
+  checkInlinable(read(file, 'utf8'), file)).join('\n');
 const hashes = scripts.map(
   (text) => `'sha256-${crypto.createHash('sha256').update(text, 'utf8').digest('base64')}'`);
 
@@ -58,6 +67,7 @@ const parts = {
   '@STYLE@': read(options.style, 'utf8'),
   '@D88INFO_WASM@': wasmOf(options.d88info),
   '@D88CUT_WASM@': wasmOf(options.d88cut),
+  '@WORKER@': worker,
   '@SCRIPTS@': scripts.map((text) => `<script>${text}</script>`).join('\n'),
 };
 let page = read(options.template, 'utf8');
@@ -66,7 +76,7 @@ for (const [mark, text] of Object.entries(parts)) {
   page = page.split(mark).join(text);
 }
 // Outside the scripts put in, whose own text may hold anything.
-const unfilled = page.replace(/<script>[\s\S]*?<\/script>/g, '').match(/@[A-Z0-9_]+@/);
+const unfilled = page.replace(/<script[^>]*>[\s\S]*?<\/script>/g, '').match(/@[A-Z0-9_]+@/);
 if (unfilled) fail(`${options.template} holds a mark that nothing fills: ${unfilled[0]}`);
 
 // Written beside the output and moved over it once whole, so that a failed

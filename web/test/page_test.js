@@ -4,7 +4,10 @@
 // disks, one whose name begins with "-", a file that is not an image, one
 // too large and one that cannot be read. What the page shows and every
 // file it hands out must be what the native d88info and d88cut give, byte
-// for byte, and the page must make no request.
+// for byte, and the page must make no request. At the size of a desktop
+// and of a phone (390 x 844) nothing may clip or make the page scroll
+// sideways, and axe-core must find no fault; a screenshot of each size is
+// written into the --out folder.
 //
 // node page_test.js --page d88tools.html --native BUILD --images DIR
 //                   --chromium /usr/bin/chromium --out DIR
@@ -90,6 +93,32 @@ async function sameLog(what, session, selector, expected) {
   const shown = await shownLog(session, selector);
   same(`${what}: standard output`, shown.out.join('\n'), lines(expected.out).join('\n'));
   same(`${what}: messages`, shown.err.join('\n'), lines(expected.err).join('\n'));
+}
+// A sector's dump as the page shows it, below its track's listing: the
+// lines with which each stream of |dump| begins in |listing| too left out.
+function afterListing(listing, dump) {
+  const rest = (above, below) => {
+    const a = lines(above);
+    const b = lines(below);
+    let i = 0;
+    while (i < a.length && i < b.length && a[i] === b[i]) ++i;
+    return Buffer.from(b.slice(i).map((line) => line + '\n').join(''));
+  };
+  return { out: rest(listing.out, dump.out), err: rest(listing.err, dump.err) };
+}
+function dumpOf(image, name, track, sector) {
+  const listing = info(image, name, ['--disk', '0', '--track', track]);
+  return afterListing(listing, info(image, name, ['--disk', '0', '--track', track, '--sector', sector, '--dump']));
+}
+// Focuses the label of |track|'s row in the picture: the control of the
+// row that is no sector's cell.
+async function focusPictureLabel(session, track) {
+  return session.page.$eval('#svg', (svg, t) => {
+    const label = [...svg.querySelectorAll('.linked')].find((node) => !node.hasAttribute('data-index') &&
+      !node.hasAttribute('data-more') && node.closest('[data-track]').getAttribute('data-track') === t);
+    if (label) label.focus();
+    return !!label;
+  }, track);
 }
 
 // The images --------------------------------------------------------------
@@ -201,16 +230,25 @@ async function checkImage(session, image, name, full) {
   if (full) {
     // A cell of the picture by pointer, then the picture by keyboard:
     // from track 0's label down one track and right to its first sector.
-    await session.click('#svg [data-track="3"][data-sector="2"]');
+    await session.click('#svg [data-track="3"][data-index="2"]');
     await sameLog(`${what}: track 3's headers from the picture`, session, '#track-headers',
       info(image, name, ['--disk', '0', '--track', '3']));
-    await sameLog(`${what}: sector 2 of track 3 from the picture`, session, '#dump',
-      info(image, name, ['--disk', '0', '--track', '3', '--sector', '2', '--dump']));
-    await session.page.$eval('#svg [data-track="0"]:not([data-sector])', (node) => node.focus());
+    await sameLog(`${what}: sector 2 of track 3 from the picture, below its track's headers`, session, '#dump',
+      dumpOf(image, name, '3', '2'));
+    check(`${what}: the picture has a label for track 0`, await focusPictureLabel(session, '0'));
     for (const key of ['ArrowDown', 'ArrowRight', 'Enter']) await session.page.keyboard.press(key);
     await session.settle();
     await sameLog(`${what}: sector 1 of track 1 from the picture by keyboard`, session, '#dump',
-      info(image, name, ['--disk', '0', '--track', '1', '--sector', '1', '--dump']));
+      dumpOf(image, name, '1', '1'));
+    const opened = await session.page.evaluate(() => {
+      const box = document.getElementById('track').getBoundingClientRect();
+      const active = document.activeElement;
+      return { inTrack: !!active.closest('#track'), sector: active.dataset.sector,
+        top: box.top, height: window.innerHeight };
+    });
+    check(`${what}: after Enter in the picture the track is in view, its sector focused`,
+      opened.inTrack && opened.sector === '1' && opened.top >= -1 && opened.top < opened.height / 2,
+      JSON.stringify(opened));
   }
   const titles = await session.page.$$eval('#svg title', (nodes) => nodes.length);
   same(`${what}: the picture shown has the native picture's titles`, titles,
@@ -227,7 +265,7 @@ async function checkImage(session, image, name, full) {
     await session.page.keyboard.press('Enter');
     await session.settle();
     await sameLog(`${what}: the dump of sector 2 of track ${t}, by keyboard`, session, '#dump',
-      info(image, name, ['--disk', '0', '--track', t, '--sector', '2', '--dump']));
+      dumpOf(image, name, t, '2'));
   }
 
   // d88cut.
@@ -239,7 +277,9 @@ async function checkImage(session, image, name, full) {
   check(`${what}: d88cut's exit status in words`,
     (await session.text('#cut-status')).includes(`exit status ${cut.status}:`), await session.text('#cut-status'));
   const shownFiles = await session.page.$$eval('#cut-files button', (buttons) => buttons.map((b) => b.dataset.file));
-  same(`${what}: the files cut`, shownFiles.join(' '), cutFiles.join(' '));
+  same(`${what}: the files cut, in the order d88cut cut them`, shownFiles.join(' '),
+    cutOrder(cut).filter((file) => cutFiles.includes(file)).join(' '));
+  await checkCutMarks(session, what, cut, cutFolder);
   if (full) {
     for (const file of cutFiles) {
       const saved = await session.download(`#cut-files button[data-file="${file}"]`);
@@ -263,6 +303,28 @@ async function checkImage(session, image, name, full) {
   }
   same(`${what}: the JSON report saved`, (await session.download('#save-json')).bytes,
     info(image, name, ['--json']).out);
+}
+
+// The twenty files' names in the order d88cut cut them: each of its
+// progress lines ends with one.
+function cutOrder(cut) {
+  return lines(cut.out).map((line) => line.slice(line.lastIndexOf(' ') + 1));
+}
+
+// Each file in the list of cut files is marked whole with its size, short
+// with its size and d88cut's reason, or not written with the reason.
+async function checkCutMarks(session, what, cut, cutFolder) {
+  const messages = lines(cut.err);
+  const expected = cutOrder(cut).map((file) => {
+    const said = messages.find((line) => line.startsWith(`${file}: `));
+    const message = said === undefined ? null : said.slice(file.length + 2);
+    const where = path.join(cutFolder, file);
+    if (!fs.existsSync(where)) return `${file}: not written: ${message}`;
+    const size = fs.statSync(where).size.toLocaleString('en-US');
+    return `Save ${file} ${message === null ? `whole, ${size} bytes` : `${size} bytes, short: ${message}`}`;
+  });
+  const shown = await session.page.$$eval('#cut-files li', (items) => items.map((li) => li.textContent));
+  same(`${what}: each file cut marked whole or short, with d88cut's reason`, shown.join('\n'), expected.join('\n'));
 }
 
 // The list of tracks and a track's sector buttons tell each track whole,
@@ -300,10 +362,71 @@ async function checkTracks(session, image, name) {
     if (sectors.length && labels.length === sectors.length) {
       const last = String(sectors.length);
       await session.click(`#sectors button[data-sector="${last}"]`);
-      await sameLog(`${what}: the dump of its last sector`, session, '#dump',
-        info(image, name, ['--disk', '0', '--track', t, '--sector', last, '--dump']));
+      await sameLog(`${what}: the dump of its last sector`, session, '#dump', dumpOf(image, name, t, last));
     }
   }
+}
+
+// A file that is not a D88 image: d88info's verdict shown once, and no
+// control that needs a disk (the cut, the raw image, the JSON report).
+async function checkVerdict(session, what, verdict) {
+  const said = lines(Buffer.concat([verdict.out, verdict.err]));
+  check(`${what}: the verdict is shown`, await session.visible('#verdict'));
+  same(`${what}: d88info's verdict and reason`, await session.text('#verdict'), said.join('\n'));
+  const shown = await session.page.evaluate((line) => ({
+    times: document.body.innerText.split(line).length - 1,
+    offered: ['#cut-button', '#save-raw', '#save-json', '#report-details'].filter((selector) =>
+      !document.querySelector(selector).closest('[hidden]')),
+  }), said[said.length - 1]);
+  same(`${what}: the verdict on the page once`, shown.times, 1);
+  same(`${what}: no cut, raw image, JSON report or text report offered`, shown.offered.join(' '), '');
+}
+
+// Nothing on the page reaches past the screen's edge or hides part of its
+// words, but the listings in columns (a report, a track's headers, a dump),
+// the picture and the list of tracks, which scroll in their own boxes; and
+// each row of the list of tracks is one line.
+async function checkLayout(session, what) {
+  const problems = await session.page.evaluate(() => {
+    const width = document.documentElement.clientWidth;
+    const found = [];
+    const name = (node) => `${node.id ? `#${node.id}` : node.nodeName.toLowerCase()} "${node.textContent.slice(0, 50)}"`;
+    if (document.documentElement.scrollWidth > width) {
+      found.push(`the page is ${document.documentElement.scrollWidth} px wide in ${width}`);
+    }
+    const boxes = 'pre.listing, .svg, .tracks';
+    for (const node of document.querySelectorAll('body *')) {
+      const box = node.closest(boxes);
+      if (node.closest('[hidden], .skip, script, style') || (box && box !== node)) continue;
+      const rect = node.getBoundingClientRect();
+      if (!rect.width && !rect.height) continue;
+      if (rect.left < -0.5 || rect.right > width + 0.5) found.push(`${name(node)} reaches past the screen`);
+      if (!box && node.scrollWidth > node.clientWidth + 1 && getComputedStyle(node).overflowX !== 'visible') {
+        found.push(`${name(node)} hides part of its words`);
+      }
+    }
+    const walker = document.createTreeWalker(document.querySelector('.tracks'), NodeFilter.SHOW_TEXT);
+    for (let text = walker.nextNode(); text; text = walker.nextNode()) {
+      const range = document.createRange();
+      range.selectNodeContents(text);
+      const tops = new Set([...range.getClientRects()].map((rect) => Math.round(rect.top)));
+      if (tops.size > 1) found.push(`"${text.textContent}" in the list of tracks on ${tops.size} lines`);
+    }
+    return found;
+  });
+  same(`${what}: nothing clips or scrolls sideways but the listings in their boxes`, problems.join('\n'), '');
+}
+
+// axe-core, put into the page by this test only: no fault.
+const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+async function checkAccessibility(session, what) {
+  if (!(await session.page.evaluate(() => !!window.axe))) await session.page.evaluate(axeSource);
+  const violations = await session.page.evaluate(async () => {
+    const result = await window.axe.run(document, { resultTypes: ['violations'] });
+    return result.violations.map((v) => `${v.id} on ${v.nodes.length}: ${v.nodes.slice(0, 3)
+      .map((n) => n.target.join(' ')).join(', ')}`);
+  });
+  same(`${what}: axe-core finds no fault`, violations.join('\n'), '');
 }
 
 async function main() {
@@ -311,7 +434,8 @@ async function main() {
   try {
     const policy = await session.page.$eval('meta[http-equiv="Content-Security-Policy"]', (meta) => meta.content);
     check('the page\'s policy forbids every connection', policy.includes("default-src 'none'") &&
-      policy.includes("connect-src 'none'") && !/unsafe-inline[^;]*;/.test(policy.match(/script-src[^;]*;/)[0]), policy);
+      policy.includes("connect-src 'none'") && !/unsafe-inline[^;]*;/.test(policy.match(/script-src[^;]*;/)[0]) &&
+      /(^|; *)worker-src blob:(;|$)/.test(policy), policy);
     check('the page gives itself a label for every control', await session.page.evaluate(() =>
       [...document.querySelectorAll('input, select')].every((control) => control.labels.length > 0)));
 
@@ -390,7 +514,7 @@ async function main() {
     await session.page.keyboard.press('Enter');
     await session.settle();
     await sameLog('the sample: sector 2 of track 2 by keyboard', session, '#dump',
-      info(sample, 'sample.d88', ['--disk', '0', '--track', '2', '--sector', '2', '--dump']));
+      dumpOf(sample, 'sample.d88', '2', '2'));
 
     // An image named as one of the twenty files: d88cut leaves it alone, as
     // in the image's own folder, and the page lists only what was cut.
@@ -398,10 +522,11 @@ async function main() {
     await session.choose(asBios);
     await session.click('#cut-button');
     const biosFolder = nativeFolder(asBios, 'BIOS');
-    await sameLog('BIOS: d88cut beside an image of that name', session, '#cut-log',
-      runNative(d88cut, ['BIOS'], biosFolder));
+    const biosCut = runNative(d88cut, ['BIOS'], biosFolder);
+    await sameLog('BIOS: d88cut beside an image of that name', session, '#cut-log', biosCut);
+    const biosFiles = fs.readdirSync(biosFolder).filter((file) => file !== 'BIOS');
     same('BIOS: the files listed', (await session.page.$$eval('#cut-files button', (b) => b.map((x) => x.dataset.file))).join(' '),
-      fs.readdirSync(biosFolder).filter((file) => file !== 'BIOS').sort().join(' '));
+      cutOrder(biosCut).filter((file) => biosFiles.includes(file)).join(' '));
 
     // Japanese: the disk's name as d88info converts it.
     await checkImage(session, named, 'named.d77', false);
@@ -443,19 +568,17 @@ async function main() {
       leftOver.log === '' && leftOver.picture === 0 && leftOver.tracks === 0 && leftOver.diskHeading === '',
       JSON.stringify(leftOver));
 
-    // Not an image: d88info's own verdict.
+    // Not an image: d88info's own verdict, once, and nothing offered that
+    // needs a disk.
     const verdict = info(notD88, 'notes.txt', ['--disk', '0']);
-    check('notes.txt: the verdict is shown', await session.visible('#verdict'));
-    same('notes.txt: d88info\'s verdict and reason', await session.text('#verdict'),
-      lines(Buffer.concat([verdict.out, verdict.err])).join('\n'));
+    await checkVerdict(session, 'notes.txt', verdict);
     const garbage = makeImage('program.bin', fs.readFileSync(process.execPath).subarray(0, 4096));
     await session.choose(garbage);
     const garbageVerdict = info(garbage, 'program.bin', ['--disk', '0']);
     check('program.bin: d88info says why it is not a D88 image',
       garbageVerdict.out.toString().includes('does not look like a D88 image') ||
       garbageVerdict.err.toString().includes('does not look like a D88 image'));
-    same('program.bin: d88info\'s verdict and reason', await session.text('#verdict'),
-      lines(Buffer.concat([garbageVerdict.out, garbageVerdict.err])).join('\n'));
+    await checkVerdict(session, 'program.bin', garbageVerdict);
 
     // A drop on the page, of an image with a name of another kind.
     const opened = await session.page.evaluate(() => document.body.dataset.opened);
@@ -488,13 +611,57 @@ async function main() {
     });
     check('the page answers after both', await session.page.evaluate(() => 1 + 1) === 2);
 
-    // Last, the sample again, for the picture of the page.
+    // The programs run in a worker, not in the page's own thread, and the
+    // page shows that they run.
     await session.choose(sample);
-    await session.click('#tracks-body button[data-track="3"]');
+    check('the programs are not in the page\'s own thread', await session.page.evaluate(() =>
+      typeof window.D88infoModule === 'undefined' && typeof window.D88cutModule === 'undefined'));
+    await session.page.evaluate(() => {
+      const bar = document.getElementById('busy-bar');
+      window.barShown = false;
+      new MutationObserver(() => {
+        window.barShown = window.barShown || !bar.hidden;
+      }).observe(bar, { attributes: true });
+    });
     await session.click('#cut-button');
-    const screenshot = path.join(out, 'd88tools.png');
-    await session.page.screenshot({ path: screenshot, fullPage: true });
-    console.log(`screenshot: ${screenshot}`);
+    check('a bar moves while d88cut runs', await session.page.evaluate(() => window.barShown));
+
+    // At the size of a desktop and of a phone: the sample with a track, a
+    // sector and the twenty files shown, a cut-off image with files cut
+    // short, and a file that is not an image. Nothing may clip or make the
+    // page scroll sideways; axe-core finds no fault. Last, the sample's
+    // page for people to look at.
+    for (const [size, viewport, screenshot] of [
+      ['desktop', { width: 1200, height: 900 }, 'd88tools.png'],
+      ['phone', { width: 390, height: 844 }, 'd88tools-phone.png']]) {
+      await session.page.setViewport(viewport);
+      await session.choose(notD88);
+      await checkVerdict(session, `${size}: notes.txt`, verdict);
+      await checkLayout(session, `${size}: notes.txt`);
+      await checkAccessibility(session, `${size}: notes.txt`);
+      await checkImage(session, truncated, 'truncated.d88', false);
+      check(`${size}: truncated.d88: ADPCM marked short with d88cut's reason`,
+        (await session.page.$$eval('#cut-files li.short', (items) => items.map((li) => li.textContent))).join('\n')
+          .includes('Save ADPCM 45,568 bytes, short: only 45568 of 65500 bytes could be read'));
+      await checkLayout(session, `${size}: truncated.d88`);
+      await checkAccessibility(session, `${size}: truncated.d88`);
+      await session.choose(sample);
+      await session.click('#tracks-body button[data-track="3"]');
+      await session.click('#sectors button[data-sector="2"]');
+      await session.click('#cut-button');
+      await session.page.$eval('#picture-words-box', (box) => {
+        box.open = true;
+      });
+      await session.settle();
+      await checkLayout(session, `${size}: sample.d88`);
+      await checkAccessibility(session, `${size}: sample.d88`);
+      await session.page.$eval('#picture-words-box', (box) => {
+        box.open = false;
+      });
+      const file = path.join(out, screenshot);
+      await session.page.screenshot({ path: file, fullPage: true });
+      console.log(`screenshot: ${file}`);
+    }
 
     same('no request beyond the page itself', session.foreignRequests().join(' '), '');
     same('no error or warning in the console', session.problems.join('\n'), '');

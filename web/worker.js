@@ -1,0 +1,142 @@
+// The programs' side of the page: a Web Worker that runs d88info and d88cut,
+// so that a long run never holds up the page. Its script is the two
+// programs' module factories followed by this file.
+//
+// The page hands it the programs compiled once (WebAssembly modules) and
+// the image's bytes once; each run is then one call of a program's main in
+// a fresh instance of its compiled module, with a file system of its own in
+// memory that holds the image (not copied: every instance reads the
+// worker's one copy). A fresh instance keeps the programs' globals fresh;
+// making one from the compiled module takes well under a millisecond.
+//
+// Messages from the page:
+//   {type: 'programs', modules: {d88info, d88cut}}
+//   {type: 'image', name, bytes}
+//   {type: 'run', id, program, args, wantFiles}
+// Each run is answered {type: 'done', id, status, stopped, out, err, log,
+// files}: the exit status (null when the program stopped, with |stopped|
+// its reason), standard output and standard error as bytes, the order in
+// which they came as [{stream, from, to}] stretches of them, and with
+// |wantFiles| the files the program left beside the image, in the order
+// it finished them.
+'use strict';
+
+(function () {
+  const factories = { d88info: self.D88infoModule, d88cut: self.D88cutModule };
+  let modules = null;
+  let image = null; // {name, bytes}
+
+  // Bytes as they arrive, in one growing buffer.
+  class ByteSink {
+    constructor() {
+      this.bytes = new Uint8Array(4096);
+      this.length = 0;
+    }
+    append(chunk) {
+      if (this.length + chunk.length > this.bytes.length) {
+        let size = this.bytes.length * 2;
+        while (size < this.length + chunk.length) size *= 2;
+        const larger = new Uint8Array(size);
+        larger.set(this.view());
+        this.bytes = larger;
+      }
+      this.bytes.set(chunk, this.length);
+      this.length += chunk.length;
+    }
+    view() {
+      return this.bytes.subarray(0, this.length);
+    }
+  }
+
+  async function run({ id, program, args, wantFiles }) {
+    const sinks = { out: new ByteSink(), err: new ByteSink() };
+    const log = [];
+    const take = (stream, chunk) => {
+      const sink = sinks[stream];
+      const last = log[log.length - 1];
+      if (last && last.stream === stream) {
+        last.to += chunk.length;
+      } else {
+        log.push({ stream, from: sink.length, to: sink.length + chunk.length });
+      }
+      sink.append(chunk);
+    };
+    const instance = await factories[program]({
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(modules[program], imports).then((made) => receive(made));
+        return {};
+      },
+      // Standard output and standard error as devices of their own, not a
+      // terminal, as when a user redirects them.
+      stdout(byte) {
+        take('out', [byte]);
+      },
+      stderr(byte) {
+        take('err', [byte]);
+      },
+    });
+    const fs = instance.FS;
+    // The devices take a whole write at once, not byte by byte.
+    for (const [fd, stream] of [[1, 'out'], [2, 'err']]) {
+      const device = fs.getStream(fd);
+      device.stream_ops = Object.assign({}, device.stream_ops, {
+        write(opened, buffer, offset, length) {
+          take(stream, buffer.subarray(offset, offset + length));
+          return length;
+        },
+      });
+    }
+    fs.mkdir('/run');
+    // canOwn: the file system keeps the worker's bytes as the file's.
+    fs.writeFile('/run/' + image.name, image.bytes, { canOwn: true });
+    fs.chdir('/run');
+    // The order in which the program finished its files: each is written
+    // under a name of its own and then renamed to its name.
+    const finished = [];
+    if (wantFiles) {
+      const rename = fs.rename;
+      fs.rename = (from, to) => {
+        rename(from, to);
+        finished.push(to.replace(/^.*\//, ''));
+      };
+    }
+    let status = null;
+    let stopped = null;
+    try {
+      status = instance.callMain(args);
+    } catch (fault) {
+      stopped = fault && fault.message ? fault.message : String(fault);
+    }
+    const files = [];
+    if (wantFiles && stopped === null) {
+      const names = fs.readdir('/run').filter((entry) => entry !== '.' && entry !== '..' && entry !== image.name);
+      const rank = (name) => (finished.includes(name) ? finished.lastIndexOf(name) : finished.length);
+      names.sort((a, b) => rank(a) - rank(b) || (a < b ? -1 : a > b ? 1 : 0));
+      for (const name of names) {
+        const where = '/run/' + name;
+        if (fs.isFile(fs.stat(where).mode)) files.push({ name, bytes: fs.readFile(where) });
+      }
+    }
+    const out = sinks.out.view();
+    const err = sinks.err.view();
+    self.postMessage({ type: 'done', id, status, stopped, out, err, log, files },
+      [out.buffer, err.buffer, ...files.map((file) => file.bytes.buffer)]);
+  }
+
+  // Runs one after the other, in the order asked.
+  let queue = Promise.resolve();
+  self.onmessage = ({ data }) => {
+    if (data.type === 'programs') {
+      modules = data.modules;
+    } else if (data.type === 'image') {
+      image = { name: data.name, bytes: data.bytes };
+    } else if (data.type === 'run') {
+      queue = queue.then(() => run(data)).catch((fault) => {
+        self.postMessage({
+          type: 'done', id: data.id, status: null, stopped: fault && fault.message ? fault.message : String(fault),
+          out: new Uint8Array(0), err: new Uint8Array(0), log: [], files: [],
+        });
+      });
+    }
+  };
+})();
