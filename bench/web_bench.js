@@ -1,8 +1,9 @@
 // The page's speed and memory in headless Chromium, opened from file://:
 // how soon it takes a file, how long the sample's report and picture take
-// to show, the twenty files to be cut, and a 50 MB image of 64 disks to be
-// reported; and how many times the page's memory holds the image's bytes.
-// It prints figures; it checks none.
+// to show, against the native d88info, --svg and --json of the same image
+// run one after the other, the twenty files to be cut, and a 50 MB image of
+// 64 disks to be reported; and how many times the page and its worker hold
+// the image's bytes. It prints figures; it checks none.
 //
 // NODE_PATH=build-web/npm/node_modules node bench/web_bench.js \
 //   --page build-web/d88tools.html --native build [--chromium /usr/bin/chromium] [--runs 5]
@@ -17,6 +18,7 @@ const options = parseArguments(process.argv.slice(2));
 const chromium = options.chromium || '/usr/bin/chromium';
 const runs = Number(options.runs || 5);
 const makeSampleImage = path.resolve(options.native || 'build', 'make_sample_image');
+const nativeInfo = path.resolve(options.native || 'build', 'd88info');
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'd88tools-bench-'));
 
 function median(values) {
@@ -38,15 +40,31 @@ async function between(session, from, to) {
   }, from, to);
 }
 
-// The bytes the page's JavaScript holds in array buffers, after a garbage
-// collection: where the image's bytes are, if anywhere.
+// The bytes the page's JavaScript and its workers' hold in array buffers,
+// after a garbage collection: where the image's bytes are, if anywhere.
 async function heldBytes(session) {
+  const held = async (cdp) => {
+    await cdp.send('HeapProfiler.enable');
+    await cdp.send('HeapProfiler.collectGarbage');
+    const usage = await cdp.send('Runtime.getHeapUsage');
+    return usage.backingStorageSize;
+  };
   const cdp = await session.page.createCDPSession();
-  await cdp.send('HeapProfiler.enable');
-  await cdp.send('HeapProfiler.collectGarbage');
-  const usage = await cdp.send('Runtime.getHeapUsage');
+  let total = await held(cdp);
   await cdp.detach();
-  return usage.backingStorageSize !== undefined ? usage.backingStorageSize : null;
+  for (const worker of session.page.workers()) total += await held(worker.client);
+  return Number.isFinite(total) ? total : null;
+}
+
+// The native d88info's report, picture and JSON report of |image|, one run
+// after the other as separate processes, in ms.
+function nativeTime(image) {
+  const begun = process.hrtime.bigint();
+  for (const args of [[], ['--svg'], ['--json']]) {
+    const result = spawnSync(nativeInfo, [...args, image], { maxBuffer: 1 << 30 });
+    if (result.status !== 0) throw new Error(`${nativeInfo} ${args.join(' ')} failed`);
+  }
+  return Number(process.hrtime.bigint() - begun) / 1e6;
 }
 
 async function main() {
@@ -59,16 +77,21 @@ async function main() {
   const largeSize = fs.statSync(large).size;
 
   const figures = {
-    ready: [], picture: [], disk: [], cut: [], largePicture: [], largeDisk: [], otherDisk: [], json: [],
+    ready: [], native: [], picture: [], disk: [], again: [], cut: [], largePicture: [], largeDisk: [], otherDisk: [],
+    json: [],
   };
   let memory = null;
   for (let i = 0; i < runs; ++i) {
     const session = await PageSession.open(options.page, chromium, path.join(scratch, 'downloads'));
     try {
       figures.ready.push(session.readyAfter);
+      // The native programs just before, on the same machine.
+      for (let j = 0; j < 5; ++j) figures.native.push(nativeTime(sample));
       await session.choose(sample);
       figures.picture.push(await between(session, 'd88-chosen', 'd88-picture-shown'));
       figures.disk.push(await between(session, 'd88-chosen', 'd88-disk-shown'));
+      await session.choose(sample);
+      figures.again.push(await between(session, 'd88-chosen', 'd88-picture-shown'));
       await session.click('#cut-button');
       figures.cut.push(await between(session, 'd88-cut-start', 'd88-cut-shown'));
       const before = await heldBytes(session);
@@ -89,14 +112,19 @@ async function main() {
   }
   console.log(`d88tools.html in ${chromium} (headless), from file://; ${os.cpus()[0].model}`);
   show('page ready to take a file, after opening it', figures.ready, 'ms');
+  show('native d88info, --svg and --json of the sample', figures.native, 'ms');
   show('sample: report and picture shown, after choosing', figures.picture, 'ms');
   show('sample: facts and list of tracks shown too', figures.disk, 'ms');
+  show('sample chosen again: report and picture shown', figures.again, 'ms');
+  const ratio = (values) => (median(values) / median(figures.native)).toFixed(1);
+  console.log(`${'sample: report and picture, in times the native runs'.padEnd(58)} ${ratio(figures.picture)}` +
+    ` (facts and tracks too: ${ratio(figures.disk)}; chosen again: ${ratio(figures.again)})`);
   show('sample: the twenty files cut and listed', figures.cut, 'ms');
   show(`64 disks, ${largeSize.toLocaleString('en-US')} bytes: disk 0's report and picture`, figures.largePicture, 'ms');
   show('64 disks: disk 0 with its facts and tracks', figures.largeDisk, 'ms');
   show('64 disks: disk 63 chosen and shown whole', figures.otherDisk, 'ms');
   show('64 disks: the JSON report of all 64 saved', figures.json, 'ms');
-  console.log(`${'64 disks: copies of the image held by the page'.padEnd(58)} ${memory === null
+  console.log(`${'64 disks: copies of the image held by the page and worker'.padEnd(58)} ${memory === null
     ? 'not measured: this Chromium does not give the size of array buffers'
     : `${memory.toFixed(2)} (array buffers grown by the image's size times this)`}`);
   fs.rmSync(scratch, { recursive: true, force: true });

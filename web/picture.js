@@ -111,13 +111,14 @@
     markFromTitles(svg);
     const rows = controls(svg);
     if (!rows.length) return false;
+    // Each is a button that can take the focus; only the one selected is a
+    // stop of the tab key.
     const rowOf = new Map(); // node -> [row index, position in row]
     rows.forEach(([track, nodes], r) => {
       nodes.forEach((node, at) => {
         rowOf.set(node, [r, at]);
         node.setAttribute('role', 'button');
         node.setAttribute('tabindex', '-1');
-        node.classList.add('linked');
         if (!node.hasAttribute('data-index') && !node.hasAttribute('data-more')) {
           // A label's name begins with its own visible words.
           node.setAttribute('aria-label', say(words.trackLabel, { text: node.textContent.trim(), index: track }));
@@ -142,7 +143,7 @@
       });
     };
     const target = (event) => {
-      const node = event.target.closest('.linked');
+      const node = event.target.closest('[role="button"]');
       return node && rowOf.has(node) ? node : null;
     };
     svg.addEventListener('click', (event) => {

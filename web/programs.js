@@ -31,12 +31,16 @@
   // The worker runs from a blob: URL made of its script, which the page
   // holds as text; the page's policy lets workers come from blob: URLs
   // only.
-  function startWorker(modules) {
+  function startWorker(modules, warm) {
     const source = new Blob([$('worker-source').textContent], { type: 'text/javascript' });
     const url = URL.createObjectURL(source);
     worker = new Worker(url);
     URL.revokeObjectURL(url);
     worker.onmessage = ({ data }) => {
+      if (data.type === 'warm') {
+        if (warm) warm();
+        return;
+      }
       const resolve = waiting.get(data.id);
       if (!resolve) return;
       waiting.delete(data.id);
@@ -57,16 +61,12 @@
     worker.postMessage({ type: 'programs', modules });
   }
 
-  // Compiles both programs and starts the worker; resolves when it can run
-  // them.
+  // Compiles both programs and starts the worker; resolves when it has run
+  // them once.
   function start() {
     compiled = Promise.all(['d88info', 'd88cut'].map((name) => WebAssembly.compile(decodeBase64(
-      $(`${name}-wasm`).textContent)))).then(([d88info, d88cut]) => {
-      const modules = { d88info, d88cut };
-      startWorker(modules);
-      return modules;
-    });
-    return compiled;
+      $(`${name}-wasm`).textContent)))).then(([d88info, d88cut]) => ({ d88info, d88cut }));
+    return compiled.then((modules) => new Promise((warm) => startWorker(modules, warm)));
   }
 
   // The image the runs from now on read, as |name|; the page keeps no copy

@@ -13,11 +13,12 @@
   async function showDisk(generation, disk) {
     state.disk = disk;
     $('track').hidden = true;
-    // All three asked at once: the worker makes the picture and the JSON
-    // report while the page shows the text.
+    // All three asked at once, the picture first, whose drawing on the page
+    // takes longest: the worker makes the text and the JSON report while
+    // the page draws the picture.
     const run = (...options) => programs.run('d88info', infoArgs(...options, '--disk', String(disk)));
-    const textRun = run();
     const svgRun = run('--svg');
+    const textRun = run();
     const jsonRun = run('--json');
     const text = await textRun;
     if (!current(generation)) return;
@@ -40,8 +41,10 @@
     $('save-raw').textContent = say(words.saveRaw, { index: disk });
     // The report's text and the picture first; then the facts laid out and
     // the list of tracks, from the JSON report.
+    performance.mark('d88-text-shown');
     const svg = await svgRun;
     if (!current(generation)) return;
+    performance.mark('d88-picture-made');
     d88.picture.show(svg, disk);
     await paint();
     performance.mark('d88-picture-shown');

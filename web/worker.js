@@ -10,7 +10,8 @@
 // making one from the compiled module takes well under a millisecond.
 //
 // Messages from the page:
-//   {type: 'programs', modules: {d88info, d88cut}}
+//   {type: 'programs', modules: {d88info, d88cut}}, answered {type: 'warm'}
+//   once both have run on a small image of their own
 //   {type: 'image', name, bytes}
 //   {type: 'run', id, program, args, wantFiles}
 // Each run is answered {type: 'done', id, status, stopped, out, err, log,
@@ -24,7 +25,7 @@
 (function () {
   const factories = { d88info: self.D88infoModule, d88cut: self.D88cutModule };
   let modules = null;
-  let image = null; // {name, bytes}
+  let image = null; // the user's: {name, bytes}
 
   // Bytes as they arrive, in one growing buffer.
   class ByteSink {
@@ -48,7 +49,7 @@
     }
   }
 
-  async function run({ id, program, args, wantFiles }) {
+  async function run({ id, program, args, wantFiles }, image) {
     const sinks = { out: new ByteSink(), err: new ByteSink() };
     const log = [];
     const take = (stream, chunk) => {
@@ -117,10 +118,45 @@
         if (fs.isFile(fs.stat(where).mode)) files.push({ name, bytes: fs.readFile(where) });
       }
     }
-    const out = sinks.out.view();
-    const err = sinks.err.view();
-    self.postMessage({ type: 'done', id, status, stopped, out, err, log, files },
-      [out.buffer, err.buffer, ...files.map((file) => file.bytes.buffer)]);
+    return { type: 'done', id, status, stopped, out: sinks.out.view(), err: sinks.err.view(), log, files };
+  }
+
+  // A D88 image of a common disk: 80 cylinders, 2 heads, 16 sectors of 256
+  // bytes a track. A 688-byte disk header (its size at byte 28, the track
+  // table of 32-bit offsets from byte 32), then each track's sectors: a
+  // 16-byte header (C, H, R, N, the sector count at byte 4, the data size
+  // at byte 14) and its data. All little-endian.
+  function commonDisk() {
+    const kHeader = 688;
+    const kSector = 16 + 256;
+    const tracks = 160;
+    const bytes = new Uint8Array(kHeader + tracks * 16 * kSector);
+    const put32 = (at, value) => bytes.set([value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff, value >>> 24], at);
+    bytes.set([...'WARM'].map((c) => c.charCodeAt(0)), 0);
+    put32(28, bytes.length);
+    for (let t = 0; t < tracks; ++t) {
+      const start = kHeader + t * 16 * kSector;
+      put32(32 + 4 * t, start);
+      for (let r = 1; r <= 16; ++r) {
+        const at = start + (r - 1) * kSector;
+        bytes.set([t >> 1, t & 1, r, 1, 16, 0], at);
+        bytes.set([0, 1], at + 14);
+      }
+    }
+    return { name: 'warm.d88', bytes };
+  }
+
+  // Each program run once before the first image, on an image of a common
+  // disk: the engine then has the code of the programs' busy parts made
+  // fast, and the first run of the user's image is as quick as the ones
+  // after it.
+  async function warmUp() {
+    const image = commonDisk();
+    for (const [program, args] of [['d88info', []], ['d88info', ['--svg']], ['d88info', ['--json']],
+      ['d88cut', []]]) {
+      await run({ program, args: [...args, image.name], wantFiles: program === 'd88cut' }, image);
+    }
+    self.postMessage({ type: 'warm' });
   }
 
   // Runs one after the other, in the order asked.
@@ -128,14 +164,21 @@
   self.onmessage = ({ data }) => {
     if (data.type === 'programs') {
       modules = data.modules;
+      queue = queue.then(warmUp);
     } else if (data.type === 'image') {
       image = { name: data.name, bytes: data.bytes };
     } else if (data.type === 'run') {
-      queue = queue.then(() => run(data)).catch((fault) => {
-        self.postMessage({
-          type: 'done', id: data.id, status: null, stopped: fault && fault.message ? fault.message : String(fault),
-          out: new Uint8Array(0), err: new Uint8Array(0), log: [], files: [],
-        });
+      queue = queue.then(async () => {
+        let answer;
+        try {
+          answer = await run(data, image);
+        } catch (fault) {
+          answer = {
+            type: 'done', id: data.id, status: null, stopped: fault && fault.message ? fault.message : String(fault),
+            out: new Uint8Array(0), err: new Uint8Array(0), log: [], files: [],
+          };
+        }
+        self.postMessage(answer, [answer.out.buffer, answer.err.buffer, ...answer.files.map((file) => file.bytes.buffer)]);
       });
     }
   };

@@ -114,7 +114,7 @@ function dumpOf(image, name, track, sector) {
 // row that is no sector's cell.
 async function focusPictureLabel(session, track) {
   return session.page.$eval('#svg', (svg, t) => {
-    const label = [...svg.querySelectorAll('.linked')].find((node) => !node.hasAttribute('data-index') &&
+    const label = [...svg.querySelectorAll('[role="button"]')].find((node) => !node.hasAttribute('data-index') &&
       !node.hasAttribute('data-more') && node.closest('[data-track]').getAttribute('data-track') === t);
     if (label) label.focus();
     return !!label;
