@@ -116,8 +116,11 @@
       values && values[name] !== undefined ? String(values[name]) : all);
   }
 
+  // Made once, when the page opens: the first formatter of a language
+  // loads that language's data, which takes longer than a report.
+  const kNumbers = new Intl.NumberFormat('en-US');
   function count(number) {
-    return Number(number).toLocaleString('en-US');
+    return kNumbers.format(Number(number));
   }
 
   function hex(number, digits) {
