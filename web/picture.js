@@ -125,6 +125,19 @@
         }
       });
     });
+    // The nodes of the nearest row in drawn order after (|step| 1) or
+    // before (-1) row |r| whose first node lies at the same |side| as its
+    // own: 'left', the row above or below it, on the same side of a disk
+    // drawn a cylinder a row; 'top', the row next to it on the same line.
+    const rowBeside = (r, step, side) => {
+      const at = (nodes) => nodes[0].getBoundingClientRect()[side];
+      const here = at(rows[r][1]);
+      for (let i = r + step; i >= 0 && i < rows.length; i += step) {
+        if (Math.abs(at(rows[i][1]) - here) < 2) return rows[i][1];
+        if (side === 'top') break;
+      }
+      return null;
+    };
     let focused = rows[0][1][0];
     focused.setAttribute('tabindex', '0');
     const moveTo = (node) => {
@@ -157,14 +170,17 @@
       if (!node) return;
       const [r, at] = rowOf.get(node);
       const row = rows[r][1];
-      const step = { ArrowUp: -1, ArrowDown: 1 }[event.key];
+      const step = { ArrowUp: -1, ArrowDown: 1, ArrowLeft: -1, ArrowRight: 1 }[event.key];
       if (event.key === 'Enter' || event.key === ' ') {
         open(node, true);
+      } else if (event.key === 'ArrowUp' || event.key === 'ArrowDown') {
+        const next = rowBeside(r, step, 'left');
+        if (next) moveTo(next[Math.min(at, next.length - 1)]);
       } else if (step) {
-        const next = rows[r + step];
-        if (next) moveTo(next[1][Math.min(at, next[1].length - 1)]);
-      } else if (event.key === 'ArrowLeft' || event.key === 'ArrowRight') {
-        moveTo(row[at + (event.key === 'ArrowLeft' ? -1 : 1)]);
+        // Past a row's end, on to the row drawn beside it on the same line
+        // (the other side of the same cylinder), if any.
+        const next = row[at + step] || rowBeside(r, step, 'top')?.at(step < 0 ? -1 : 0);
+        moveTo(next);
       } else if (event.key === 'Home') {
         moveTo(row[0]);
       } else if (event.key === 'End') {

@@ -229,17 +229,26 @@ async function checkImage(session, image, name, full) {
   same(`${what}: the picture saved`, saved.bytes, svg.out);
   if (full) {
     // A cell of the picture by pointer, then the picture by keyboard:
-    // from track 0's label down one track and right to its first sector.
+    // from track 0's label down one row and right to its first sector.
     await session.click('#svg [data-track="3"][data-index="2"]');
     await sameLog(`${what}: track 3's headers from the picture`, session, '#track-headers',
       info(image, name, ['--disk', '0', '--track', '3']));
     await sameLog(`${what}: sector 2 of track 3 from the picture, below its track's headers`, session, '#dump',
       dumpOf(image, name, '3', '2'));
+    // The track drawn below track 0: the next whose label starts where
+    // track 0's does (track 1 a track a row, track 2 a cylinder a row).
+    const below = await session.page.$eval('#svg', (svg) => {
+      const labels = [...svg.querySelectorAll('[role="button"]')].filter((node) =>
+        !node.hasAttribute('data-index') && !node.hasAttribute('data-more'));
+      const left = (node) => Math.round(node.getBoundingClientRect().left);
+      const under = labels.slice(1).find((node) => left(node) === left(labels[0]));
+      return under ? under.closest('[data-track]').getAttribute('data-track') : null;
+    });
     check(`${what}: the picture has a label for track 0`, await focusPictureLabel(session, '0'));
     for (const key of ['ArrowDown', 'ArrowRight', 'Enter']) await session.page.keyboard.press(key);
     await session.settle();
-    await sameLog(`${what}: sector 1 of track 1 from the picture by keyboard`, session, '#dump',
-      dumpOf(image, name, '1', '1'));
+    await sameLog(`${what}: sector 1 of track ${below}, below track 0, from the picture by keyboard`, session,
+      '#dump', dumpOf(image, name, String(below), '1'));
     const opened = await session.page.evaluate(() => {
       const box = document.getElementById('track').getBoundingClientRect();
       const active = document.activeElement;
