@@ -634,6 +634,21 @@ async function main() {
     });
     await session.click('#cut-button');
     check('a bar moves while d88cut runs', await session.page.evaluate(() => window.barShown));
+    // An image handed over while a run of the one before is under way: that
+    // run ends as stopped, and a new worker runs the programs on the new
+    // image.
+    const handedOver = await session.page.evaluate(async () => {
+      const { programs } = window.d88page;
+      const running = programs.run('d88info', ['--json', '--', 'sample.d88']);
+      await programs.setImage('ten bytes', new Uint8Array(10));
+      const before = await running;
+      const after = await programs.run('d88info', ['--', 'ten bytes']);
+      const said = new TextDecoder().decode(after.out) + new TextDecoder().decode(after.err);
+      return { stopped: before.stopped, status: after.status, said };
+    });
+    check('a run under way when another image comes is stopped, and the next runs on that image',
+      handedOver.stopped === 'another image was chosen' && handedOver.status === 1 &&
+      handedOver.said.includes('ten bytes'), JSON.stringify(handedOver));
 
     // At the size of a desktop and of a phone: the sample with a track, a
     // sector and the twenty files shown, a cut-off image with files cut
