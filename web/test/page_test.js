@@ -184,6 +184,8 @@ const chain = makeImage('chain.d88', d88Image({ 0: 0, 1: 16, 2: 32, 3: 48 },
 // which --raw refuses.
 const tooDense = makeImage('too dense.d88', d88Image({ 163: 0 },
   headers(256, (i) => sectorBytes(0, 0, i, 7, 256, 0))));
+// A disk header and no track: d88cut can read none of the twenty files.
+const noTracks = makeImage('no tracks.d88', d88Image({}, Buffer.alloc(0)));
 const tooLarge = path.join(made, 'huge.d88');
 fs.writeFileSync(tooLarge, '');
 fs.truncateSync(tooLarge, 600 * 1024 * 1024); // sparse: no disk space taken
@@ -454,6 +456,10 @@ async function main() {
     check('truncated.d88: d88cut says why a file came up short',
       (await session.text('#cut-log')).includes('ADPCM: only 45568 of 65500 bytes could be read'));
     await checkImage(session, dashed, '-v disk.2D', false);
+    await checkImage(session, noTracks, 'no tracks.d88', false);
+    check('no tracks.d88: no file to save, each listed as not written', await session.page.evaluate(() =>
+      !document.querySelector('#cut-files button') && document.querySelectorAll('#cut-files li.short').length === 20 &&
+      document.getElementById('zip').hidden));
 
     // Tracks whose headers the disk's report gives with an earlier track.
     await checkImage(session, shared, 'shared.d88', false);
