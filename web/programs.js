@@ -10,6 +10,7 @@
 
   let compiled = null; // Promise of {d88info, d88cut}: WebAssembly modules
   let worker = null;
+  let broken = null; // why the worker failed, if it did
   let nextId = 1;
   const waiting = new Map(); // run id -> resolve
 
@@ -30,8 +31,10 @@
 
   // The worker runs from a blob: URL made of its script, which the page
   // holds as text; the page's policy lets workers come from blob: URLs
-  // only.
-  function startWorker(modules, warm) {
+  // only. With |warm| it runs the programs once first and calls |warm|
+  // then; it calls |failed| with the reason if it fails.
+  function startWorker(modules, warm, failed) {
+    broken = null;
     const source = new Blob([$('worker-source').textContent], { type: 'text/javascript' });
     const url = URL.createObjectURL(source);
     worker = new Worker(url);
@@ -54,11 +57,16 @@
         files: data.files,
       });
     };
+    // A worker that fails (it could not start, or ran out of memory) runs
+    // nothing more: every run is then told that it stopped, until a new
+    // image starts a new worker.
     worker.onerror = (event) => {
       event.preventDefault();
-      stopAll(event.message || 'the worker failed');
+      broken = event.message || 'the worker failed';
+      stopAll(broken);
+      if (failed) failed(new Error(broken));
     };
-    worker.postMessage({ type: 'programs', modules });
+    worker.postMessage({ type: 'programs', modules, warmUp: !!warm });
   }
 
   // Compiles both programs and starts the worker; resolves when it has run
@@ -66,7 +74,7 @@
   function start() {
     compiled = Promise.all(['d88info', 'd88cut'].map((name) => WebAssembly.compile(decodeBase64(
       $(`${name}-wasm`).textContent)))).then(([d88info, d88cut]) => ({ d88info, d88cut }));
-    return compiled.then((modules) => new Promise((warm) => startWorker(modules, warm)));
+    return compiled.then((modules) => new Promise((warm, failed) => startWorker(modules, warm, failed)));
   }
 
   // The image the runs from now on read, as |name|; the page keeps no copy
@@ -74,7 +82,7 @@
   // stopped: the worker that runs them is ended and a new one started.
   async function setImage(name, bytes) {
     const modules = await compiled;
-    if (waiting.size) {
+    if (waiting.size || broken !== null) {
       worker.terminate();
       stopAll('another image was chosen');
       startWorker(modules);
@@ -93,6 +101,10 @@
     const id = nextId++;
     return new Promise((resolve) => {
       waiting.set(id, resolve);
+      if (broken !== null) {
+        stopAll(broken);
+        return;
+      }
       worker.postMessage({ type: 'run', id, program, args, wantFiles: !!wantFiles });
     });
   }

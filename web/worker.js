@@ -7,11 +7,11 @@
 // a fresh instance of its compiled module, with a file system of its own in
 // memory that holds the image (not copied: every instance reads the
 // worker's one copy). A fresh instance keeps the programs' globals fresh;
-// making one from the compiled module takes well under a millisecond.
+// making one from the compiled module takes a few milliseconds.
 //
 // Messages from the page:
-//   {type: 'programs', modules: {d88info, d88cut}}, answered {type: 'warm'}
-//   once both have run on a small image of their own
+//   {type: 'programs', modules: {d88info, d88cut}, warmUp}, with |warmUp|
+//   answered {type: 'warm'} once both have run on an image of their own
 //   {type: 'image', name, bytes}
 //   {type: 'run', id, program, args, wantFiles}
 // Each run is answered {type: 'done', id, status, stopped, out, err, log,
@@ -152,11 +152,16 @@
   // after it.
   async function warmUp() {
     const image = commonDisk();
-    for (const [program, args] of [['d88info', []], ['d88info', ['--svg']], ['d88info', ['--json']],
-      ['d88cut', []]]) {
-      await run({ program, args: [...args, image.name], wantFiles: program === 'd88cut' }, image);
+    try {
+      for (const [program, args] of [['d88info', []], ['d88info', ['--svg']], ['d88info', ['--json']],
+        ['d88cut', []]]) {
+        await run({ program, args: [...args, image.name], wantFiles: program === 'd88cut' }, image);
+      }
+    } finally {
+      // A run that failed here fails again with the user's image, and says
+      // so there.
+      self.postMessage({ type: 'warm' });
     }
-    self.postMessage({ type: 'warm' });
   }
 
   // Runs one after the other, in the order asked.
@@ -164,7 +169,7 @@
   self.onmessage = ({ data }) => {
     if (data.type === 'programs') {
       modules = data.modules;
-      queue = queue.then(warmUp);
+      if (data.warmUp) queue = queue.then(warmUp).catch(() => {});
     } else if (data.type === 'image') {
       image = { name: data.name, bytes: data.bytes };
     } else if (data.type === 'run') {
