@@ -64,7 +64,8 @@
   // where a track's nodes are its label (the text of its row, which opens
   // the track) and its cells (each sector, data-index its position, and the
   // cell of the sectors past those drawn, data-more, which opens the
-  // track). Each has data-track itself or on its row.
+  // track). A row is a group with data-track; its cells have data-track
+  // too.
   function controls(svg) {
     const rows = new Map();
     const add = (track, node) => {
@@ -73,7 +74,7 @@
     };
     for (const node of svg.querySelectorAll('[data-track]')) {
       const track = node.getAttribute('data-track');
-      if (node.hasAttribute('data-index') || node.hasAttribute('data-more') || node.nodeName === 'text') {
+      if (node.hasAttribute('data-index') || node.hasAttribute('data-more')) {
         add(track, node);
       } else {
         const label = node.querySelector(':scope > text');
@@ -83,32 +84,12 @@
     return [...rows];
   }
 
-  // A picture drawn without data-track gets it here from its own titles,
-  // which begin "track T, sector K", and from its rows' labels, which
-  // begin with the track's index.
-  function markFromTitles(svg) {
-    if (svg.querySelector('[data-track]')) return;
-    for (const node of svg.querySelectorAll('text.d88-id, :not(svg) > title')) {
-      if (node.nodeName === 'title') {
-        const match = /(?:^|, )track (\d+), sector (\d+)/.exec(node.textContent);
-        if (match) {
-          node.parentNode.setAttribute('data-track', match[1]);
-          node.parentNode.setAttribute('data-index', match[2]);
-        }
-      } else {
-        const match = /^(\d+)\b/.exec(node.textContent);
-        if (match) node.setAttribute('data-track', match[1]);
-      }
-    }
-  }
-
   // The picture's tracks and sectors open what the list of tracks opens,
   // by pointer and by keyboard. The picture is one stop of the tab key;
   // the arrow keys move from cell to cell within it, Enter opens the one
   // selected and brings it into view with the focus. Gives whether the
   // picture has any.
   function link(svg) {
-    markFromTitles(svg);
     const rows = controls(svg);
     if (!rows.length) return false;
     // Each is a button that can take the focus; only the one selected is a
