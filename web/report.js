@@ -41,10 +41,8 @@
     $('save-raw').textContent = say(words.saveRaw, { index: disk });
     // The report's text and the picture first; then the facts laid out and
     // the list of tracks, from the JSON report.
-    performance.mark('d88-text-shown');
     const svg = await svgRun;
     if (!current(generation)) return;
-    performance.mark('d88-picture-made');
     d88.picture.show(svg, disk);
     await paint();
     performance.mark('d88-picture-shown');
