@@ -104,7 +104,6 @@
       fileWhole: 'whole, {size} bytes',
       fileShort: '{size} bytes, short: {message}',
       fileNotWritten: '{name}: not written: {message}',
-      noneCut: 'd88cut wrote none of the twenty files.',
       statusOther: 'a status that this page does not know.',
       footer: 'd88tools {version}: d88info and d88cut, built for the browser from the same source.',
     },
