@@ -82,7 +82,7 @@
     return (disk.tracks || []).map((track) => ({ track, ...summary(track) }));
   }
 
-
+  // The list of tracks: a row for each, with a button that opens it.
   function showList(disk) {
     const body = $('tracks-body');
     body.replaceChildren();
@@ -110,6 +110,9 @@
     }
   }
 
+  // A list of buttons that is one stop of the tab key: the arrow keys move
+  // among them, Home and End to the first and the last, Enter and Space
+  // press the one selected. Only that one has tabindex 0.
   function rove(container) {
     const buttons = () => [...container.querySelectorAll('button')];
     container.addEventListener('keydown', (event) => {
@@ -135,8 +138,6 @@
     for (const other of container.querySelectorAll('button[tabindex="0"]')) other.tabIndex = -1;
     button.tabIndex = 0;
   }
-
-
 
   // Opens |track| of the disk shown: its headers and its sectors' buttons.
   // With |how.focus| (an Enter in the picture) the track is brought into
