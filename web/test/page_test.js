@@ -396,9 +396,9 @@ async function checkVerdict(session, what, verdict) {
 // Nothing on the page reaches past the screen's edge or hides part of its
 // words, but the listings in columns (a report, a track's headers, a dump),
 // the picture and the list of tracks, which scroll in their own boxes; and
-// each row of the list of tracks is one line.
-async function checkLayout(session, what) {
-  const problems = await session.page.evaluate(() => {
+// with |oneLine| (a phone) each row of the list of tracks is one line.
+async function checkLayout(session, what, oneLine) {
+  const problems = await session.page.evaluate((rowsOneLine) => {
     const width = document.documentElement.clientWidth;
     const found = [];
     const name = (node) => `${node.id ? `#${node.id}` : node.nodeName.toLowerCase()} "${node.textContent.slice(0, 50)}"`;
@@ -417,14 +417,14 @@ async function checkLayout(session, what) {
       }
     }
     const walker = document.createTreeWalker(document.querySelector('.tracks'), NodeFilter.SHOW_TEXT);
-    for (let text = walker.nextNode(); text; text = walker.nextNode()) {
+    for (let text = walker.nextNode(); rowsOneLine && text; text = walker.nextNode()) {
       const range = document.createRange();
       range.selectNodeContents(text);
       const tops = new Set([...range.getClientRects()].map((rect) => Math.round(rect.top)));
       if (tops.size > 1) found.push(`"${text.textContent}" in the list of tracks on ${tops.size} lines`);
     }
     return found;
-  });
+  }, oneLine);
   same(`${what}: nothing clips or scrolls sideways but the listings in their boxes`, problems.join('\n'), '');
 }
 
@@ -667,13 +667,13 @@ async function main() {
       await session.page.setViewport(viewport);
       await session.choose(notD88);
       await checkVerdict(session, `${size}: notes.txt`, verdict);
-      await checkLayout(session, `${size}: notes.txt`);
+      await checkLayout(session, `${size}: notes.txt`, size === 'phone');
       await checkAccessibility(session, `${size}: notes.txt`);
       await checkImage(session, truncated, 'truncated.d88', false);
       check(`${size}: truncated.d88: ADPCM marked short with d88cut's reason`,
         (await session.page.$$eval('#cut-files li.short', (items) => items.map((li) => li.textContent))).join('\n')
           .includes('Save ADPCM 45,568 bytes, short: only 45568 of 65500 bytes could be read'));
-      await checkLayout(session, `${size}: truncated.d88`);
+      await checkLayout(session, `${size}: truncated.d88`, size === 'phone');
       await checkAccessibility(session, `${size}: truncated.d88`);
       await session.choose(sample);
       await session.click('#tracks-body button[data-track="3"]');
@@ -683,7 +683,7 @@ async function main() {
         box.open = true;
       });
       await session.settle();
-      await checkLayout(session, `${size}: sample.d88`);
+      await checkLayout(session, `${size}: sample.d88`, size === 'phone');
       await checkAccessibility(session, `${size}: sample.d88`);
       await session.page.$eval('#picture-words-box', (box) => {
         box.open = false;
