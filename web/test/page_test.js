@@ -675,6 +675,12 @@ async function main() {
           .includes('Save ADPCM 45,568 bytes, short: only 45568 of 65500 bytes could be read'));
       await checkLayout(session, `${size}: truncated.d88`, size === 'phone');
       await checkAccessibility(session, `${size}: truncated.d88`);
+      for (const image of realImages) {
+        await session.choose(image);
+        await session.click('#cut-button');
+        await checkLayout(session, `${size}: ${path.basename(image)}`, size === 'phone');
+        await checkAccessibility(session, `${size}: ${path.basename(image)}`);
+      }
       await session.choose(sample);
       await session.click('#tracks-body button[data-track="3"]');
       await session.click('#sectors button[data-sector="2"]');
