@@ -256,6 +256,8 @@ int ParseCommandLine(int argc, char** argv, CommandLine* line) {
       {line->raw && line->dumpAll, "--raw writes bytes, not a report: not with --dump"},
       {line->raw && line->check, "--raw writes bytes, not a report: not with --check"},
       {line->raw && !line->squeeze, "--raw writes bytes, not a report: not with -v (--no-squeeze)"},
+      {!line->squeeze && !report.dump,
+       "-v (--no-squeeze) widens dumps: it needs --dump or --sector"},
   };
   for (const auto& conflict : conflicts) {
     if (conflict.given) return UsageError(conflict.message);

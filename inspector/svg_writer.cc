@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "inspector/disk_report.h"
+#include "os/os.h"
 
 namespace inspector {
 
@@ -116,15 +117,9 @@ std::string Escape(const std::string& text) {
   return escaped;
 }
 
-// The last part of |path|, after its last / or \, as UTF-8: the picture
-// names the file alone, the same wherever it was run.
-std::string FileName(const char* path) {
-  const char* name = path;
-  for (const char* p = path; *p != '\0'; ++p) {
-    if (*p == '/' || *p == '\\') name = p + 1;
-  }
-  return ShowPath(name);
-}
+// The last part of |path|, after its folders, as UTF-8: the picture names
+// the file alone, the same wherever it was run.
+std::string FileName(const char* path) { return ShowPath(os::LastPathPart(path)); }
 
 // The styles of a cell, in the order of their precedence: a cell of
 // several is drawn as the first of them.

@@ -41,6 +41,11 @@ std::FILE* OpenForReading(const char* path);
 // D88Image::Open.
 int32_t ReadAt(std::FILE* stream, int64_t offset, uint8_t* dest, int32_t length);
 
+// The last part of |path|, after its last folder separator: "/", and on
+// Windows also "\\" and the ":" of a drive. A backslash is part of a name
+// elsewhere.
+const char* LastPathPart(const char* path);
+
 // What stat tells of a path.
 struct FileStatus {
   bool exists = false;
@@ -87,9 +92,11 @@ bool ShowsUnicode(std::FILE* stream);
 bool WriteText(std::FILE* stream, const char* text, size_t size);
 
 // |name| as a message shows it, UTF-8 that cannot end a line or reach a
-// terminal as a control sequence: well-formed UTF-8 as it is, each control
-// byte and each byte that is not part of a well-formed UTF-8 character (a
-// Shift_JIS name, say) as \xNN.
+// terminal as a control sequence, nor reorder or hide what follows it:
+// well-formed UTF-8 as it is, each control byte, each byte of a C1
+// control, format character (bidi controls, invisible marks) or line or
+// paragraph separator, and each byte that is not part of a well-formed
+// UTF-8 character (a Shift_JIS name, say) as \xNN.
 std::string EscapeName(const char* name);
 
 // Writes the message that |format| and its arguments make, printf-style, to

@@ -9,9 +9,29 @@ namespace os {
 
 namespace {
 
+// The format characters (Unicode category Cf: among them the bidi
+// controls, which reorder what follows them, and the invisible joiners and
+// marks) and the line and paragraph separators U+2028 and U+2029 (Zl,
+// Zp), first and last code point of each run, as of Unicode 15.
+constexpr uint32_t kFormatRuns[][2] = {
+    {0xAD, 0xAD},       {0x600, 0x605},     {0x61C, 0x61C},     {0x6DD, 0x6DD},
+    {0x70F, 0x70F},     {0x890, 0x891},     {0x8E2, 0x8E2},     {0x180E, 0x180E},
+    {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
+    {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+    {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
+};
+
+bool FormatOrSeparator(uint32_t code) {
+  for (const auto& run : kFormatRuns) {
+    if (code >= run[0] && code <= run[1]) return true;
+  }
+  return false;
+}
+
 // The length of the well-formed UTF-8 character at |bytes| (shortest form,
-// no surrogate, at most U+10FFFF) that is not a control character; 0 when
-// there is none. The bytes end in a NUL.
+// no surrogate, at most U+10FFFF) that is not a control, format or
+// separator character; 0 when there is none. The bytes end in a NUL.
 size_t Utf8SequenceLength(const uint8_t* bytes) {
   const uint8_t lead = bytes[0];
   if (lead >= 0x20 && lead < 0x7F) return 1;
@@ -38,7 +58,7 @@ size_t Utf8SequenceLength(const uint8_t* bytes) {
     code = code << 6 | (bytes[k] & 0x3F);
   }
   const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-  const bool control = code >= 0x80 && code < 0xA0;
+  const bool control = (code >= 0x80 && code < 0xA0) || FormatOrSeparator(code);
   if (code < low || code > 0x10FFFF || surrogate || control) return 0;
   return length;
 }

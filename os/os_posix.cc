@@ -227,6 +227,11 @@ FileStatus ExamineOpen(std::FILE* stream) {
   return StatusOf(result, info);
 }
 
+const char* LastPathPart(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash != nullptr ? slash + 1 : path;
+}
+
 std::string ErrorText(int error) { return std::strerror(error); }
 
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }

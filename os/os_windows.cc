@@ -224,6 +224,14 @@ FileStatus ExamineOpen(std::FILE* stream) {
   return status;
 }
 
+const char* LastPathPart(const char* path) {
+  const char* part = path;
+  for (const char* p = path; *p != '\0'; ++p) {
+    if (*p == '/' || *p == '\\' || *p == ':') part = p + 1;
+  }
+  return part;
+}
+
 std::string ErrorText(int error) {
   return error < 0 ? SystemWords(static_cast<DWORD>(-error)) : std::strerror(error);
 }

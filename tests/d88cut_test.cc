@@ -964,6 +964,19 @@ TEST(D88cutTest, NamesInMessagesAreEscaped) {
       {"\x82\xA0.d88", "\\x82\\xA0.d88"},  // Shift_JIS
       {"\xC2\x85.d88", "\\xC2\\x85.d88"},  // U+0085, a C1 control
 #endif
+      // Characters that reorder, hide or end a line: format characters and
+      // the line and paragraph separators. Windows names may hold them.
+      {"a\xE2\x80\xAE"
+       "88d.exe",
+       "a\\xE2\\x80\\xAE"
+       "88d.exe"},  // U+202E, right-to-left override
+      {"l\xE2\x80\xA8p\xE2\x80\xA9.d88", "l\\xE2\\x80\\xA8p\\xE2\\x80\\xA9.d88"},  // U+2028, U+2029
+      {"\xE2\x81\xA6i\xE2\x81\xA9.d88", "\\xE2\\x81\\xA6i\\xE2\\x81\\xA9.d88"},    // U+2066, U+2069
+      {"z\xE2\x80\x8Bw\xEF\xBB\xBF.d88", "z\\xE2\\x80\\x8Bw\\xEF\\xBB\\xBF.d88"},  // U+200B, U+FEFF
+      {"s\xC2\xADh\xF3\xA0\x80\x81.d88",
+       "s\\xC2\\xADh\\xF3\\xA0\\x80\\x81.d88"},  // U+00AD, U+E0001
+      // Their neighbours are printable.
+      {"\xE2\x80\xAF\xE2\x80\xA7\xE2\x81\xB0.d88", "\xE2\x80\xAF\xE2\x80\xA7\xE2\x81\xB0.d88"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);

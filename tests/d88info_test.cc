@@ -571,6 +571,11 @@ TEST_F(D88infoTest, RejectsBadCommandLinesAndUnreadableFiles) {
        "d88info: --raw writes bytes, not a report: not with -v (--no-squeeze)" + tryHelp},
       {{"--raw", "--no-squeeze", "disk.d88"},
        "d88info: --raw writes bytes, not a report: not with -v (--no-squeeze)" + tryHelp},
+      // -v widens dumps only.
+      {{"-v", "disk.d88"},
+       "d88info: -v (--no-squeeze) widens dumps: it needs --dump or --sector" + tryHelp},
+      {{"--track", "0", "--no-squeeze", "disk.d88"},
+       "d88info: -v (--no-squeeze) widens dumps: it needs --dump or --sector" + tryHelp},
       {{"--track", "0", "--sector", "0", "disk.d88"},
        "d88info: --sector takes a sector position from 1 to 1024, not '0'" + tryHelp},
       {{"--disk", "1", "disk.d88"}, "d88info: disk.d88: no disk 1: the file holds 1 disk\n"},

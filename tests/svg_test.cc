@@ -533,6 +533,22 @@ TEST_F(SvgTest, GivesTheSameBytesForTheSameImage) {
             std::string::npos);
 }
 
+// The picture's title names the file without its folders: a backslash
+// separates folders on Windows only, and is part of a name elsewhere.
+TEST_F(SvgTest, TitleNamesTheFileWithoutItsFolders) {
+  const std::vector<uint8_t> bytes = BuildDisk(PlainDisk(1, 1));
+#ifdef _WIN32
+  std::filesystem::create_directory(std::filesystem::u8path(dir.File("a")));
+  const char* shown = "b.d88";
+#else
+  const char* shown = "a\\b.d88";
+#endif
+  const RunResult run = Run(bytes, {"--svg"}, "a\\b.d88");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find(std::string("<title id=\"d88-title\">") + shown + ": "), std::string::npos)
+      << run.out.substr(0, 2000);
+}
+
 TEST_F(SvgTest, RejectsOtherForms) {
   ASSERT_TRUE(d88test::WriteFile(dir.File("disk.d88"), BuildDisk(PlainDisk(2, 2))));
   const std::string tryHelp = "\nTry 'd88info --help' for more information.\n";
