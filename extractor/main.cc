@@ -72,6 +72,9 @@ bool ReadableByPosition(const os::FileStatus& status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed standard output is a write error, never the image opened in
+  // its place.
+  os::OpenStandardDescriptors();
   os::UseBinaryStandardStreams();
   // A closed pipe and a file-size limit are write errors, reported like any
   // other, so that every file is still cut.

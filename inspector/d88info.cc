@@ -432,6 +432,9 @@ int Run(const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed standard output is a write error, never the image opened in
+  // its place.
+  os::OpenStandardDescriptors();
   os::UseBinaryStandardStreams();
   // A file-size limit is a write error; a closed pipe still ends the
   // program quietly.

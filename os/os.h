@@ -23,6 +23,15 @@ namespace os {
 // page; elsewhere they are |argv| as it is.
 std::vector<std::string> Arguments(int argc, char** argv);
 
+// Makes sure that descriptors 0, 1 and 2 are open, before any file is: one
+// that the program was started with closed is opened on the null device
+// the other way round (standard input for writing, standard output and
+// error for reading), so that no file the program opens takes its number
+// and every read or write of it fails as on the closed descriptor (EBADF).
+// SameFile then takes such a stream for no file at all. Called first in
+// main.
+void OpenStandardDescriptors();
+
 // Makes standard output and standard error carry bytes as they are, so
 // that a line ends in "\n" alone everywhere.
 void UseBinaryStandardStreams();
@@ -73,7 +82,8 @@ bool IsTerminal(std::FILE* stream);
 // True when |one| and |other| are open on the same file, by whatever name
 // or link each was opened: the same device and inode, or on Windows the
 // same volume serial number and file index. False when either cannot be
-// examined.
+// examined, or is a standard stream that was closed when the program
+// started (see OpenStandardDescriptors).
 bool SameFile(std::FILE* one, std::FILE* other);
 
 // Makes a write past a file-size limit fail with an error (EFBIG), as

@@ -166,6 +166,30 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
+namespace {
+
+// Which of descriptors 0, 1 and 2 the program was started with closed.
+bool g_closedAtStart[3] = {false, false, false};
+
+bool ClosedAtStart(std::FILE* stream) {
+  const int fd = fileno(stream);
+  return fd >= 0 && fd <= 2 && g_closedAtStart[fd];
+}
+
+}  // namespace
+
+void OpenStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    g_closedAtStart[fd] = true;
+    // The lowest free number: this one, as those below it are open. Where
+    // the null device cannot be opened, the streams stay closed, and the
+    // files the program opens are read only.
+    const int opened = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    if (opened >= 0 && opened != fd) close(opened);
+  }
+}
+
 void UseBinaryStandardStreams() {}
 
 std::FILE* OpenForReading(const char* path) {
@@ -237,6 +261,7 @@ std::string ErrorText(int error) { return std::strerror(error); }
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
 bool SameFile(std::FILE* one, std::FILE* other) {
+  if (ClosedAtStart(one) || ClosedAtStart(other)) return false;
   struct stat first;
   struct stat second;
   return fstat(fileno(one), &first) == 0 && fstat(fileno(other), &second) == 0 &&

@@ -155,6 +155,35 @@ std::vector<std::string> Arguments(int, char**) {
   return args;
 }
 
+namespace {
+
+// Which of descriptors 0, 1 and 2 the program was started with no handle
+// for.
+bool g_closedAtStart[3] = {false, false, false};
+
+bool ClosedAtStart(std::FILE* stream) {
+  const int fd = _fileno(stream);
+  return fd < 0 || (fd <= 2 && g_closedAtStart[fd]);
+}
+
+}  // namespace
+
+void OpenStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    const intptr_t handle = _get_osfhandle(fd);
+    if (handle != -1 && handle != -2) continue;
+    g_closedAtStart[fd] = true;
+    // NUL the other way round, so that its reads or writes fail; _dup2
+    // makes the number taken, whatever number _wopen gave.
+    const int opened = _wopen(L"NUL", (fd == 0 ? _O_WRONLY : _O_RDONLY) | _O_BINARY);
+    if (opened < 0) continue;
+    if (opened != fd) {
+      _dup2(opened, fd);
+      _close(opened);
+    }
+  }
+}
+
 void UseBinaryStandardStreams() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
@@ -241,6 +270,7 @@ bool IsTerminal(std::FILE* stream) { return IsConsole(stream); }
 bool ShowsUnicode(std::FILE* stream) { return IsConsole(stream); }
 
 bool SameFile(std::FILE* one, std::FILE* other) {
+  if (ClosedAtStart(one) || ClosedAtStart(other)) return false;
   FileIdentity first;
   FileIdentity second;
   return IdentityOf(HandleOf(one), &first) && IdentityOf(HandleOf(other), &second) &&

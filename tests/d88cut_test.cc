@@ -989,6 +989,41 @@ TEST(D88cutTest, NamesInMessagesAreEscaped) {
   EXPECT_EQ(dir.List().size(), cases.size());
 }
 
+#ifndef _WIN32
+// Started with standard output closed (">&-"), d88cut opens the image under
+// another number, cuts every file and tells that the progress lines were
+// lost; with standard input or error closed it runs as always. So does a
+// program started with none of the three.
+TEST(D88cutTest, CutsEveryFileWithAStandardDescriptorClosed) {
+  struct Case {
+    std::vector<int> closed;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{1}, 2, "", "d88cut: cannot write the progress lines: Bad file descriptor\n"},
+      {{0}, 0, ProgressLines(), ""},
+      {{2}, 0, ProgressLines(), ""},
+      {{0, 1, 2}, 2, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.closed.size() == 1 ? c.closed[0] : -1);
+    TempDir cwd;
+    ASSERT_TRUE(
+        d88test::WriteFile(cwd.File("sample.d88"), d88test::BuildDisk(d88test::SampleDisk())));
+    d88test::RunOptions options;
+    options.closedDescriptors = c.closed;
+    const RunResult run = RunProgram({D88CUT_PATH, "sample.d88"}, cwd.path(), options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(cwd.List().size(), 21u);
+    for (const ExpectedCut& cut : kCuts) ExpectCut(cut, ReadFile(cwd.File(cut.name)));
+  }
+}
+#endif
+
 // Japanese names, as many images and folders of this tool's users have: an
 // image named in Japanese, in a folder named in Japanese, cut from there.
 TEST(D88cutTest, JapaneseNames) {

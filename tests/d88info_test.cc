@@ -1129,4 +1129,46 @@ TEST(D88infoRealImagesTest, ShowsTheirDisksAndTheirFaults) {
   }
 }
 
+#ifndef _WIN32
+// Started with standard output closed (">&-"), d88info opens the image under
+// another number and fails at its first write, in every form; with
+// standard input or error closed it reports as always.
+TEST_F(D88infoTest, AClosedStandardOutputIsAWriteError) {
+  const std::vector<uint8_t> bytes = BuildDisk(TwoByTwo("TWO"));
+  ASSERT_TRUE(d88test::WriteFile(dir.File("disk.d88"), bytes));
+  const std::string lost = "d88info: write error: Bad file descriptor\n";
+  const std::string report = RunD88info({"disk.d88"}, dir).out;
+  ASSERT_FALSE(report.empty());
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<int> closed;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"disk.d88"}, {1}, 1, "", lost},
+#ifdef D88_HAVE_JSON
+      {{"--json", "disk.d88"}, {1}, 1, "", lost},
+#endif
+      {{"--svg", "disk.d88"}, {1}, 1, "", lost},
+      {{"--raw", "-t", "0", "disk.d88"}, {1}, 1, "", lost},
+      {{"-t", "0", "--dump", "disk.d88"}, {0, 1}, 1, "", lost},
+      {{"disk.d88"}, {0, 2}, 0, report, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::vector<std::string> argv = {D88INFO_PATH};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    d88test::RunOptions options;
+    options.closedDescriptors = c.closed;
+    const RunResult run = d88test::RunProgram(argv, dir.path(), options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_EQ(d88test::ReadFile(dir.File("disk.d88")), bytes);
+}
+#endif
+
 }  // namespace

@@ -85,6 +85,9 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cw
     }
     close(outPipe[0]);
     close(errPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    for (int fd : options.closedDescriptors) close(fd);
     if (options.user >= 0 &&
         (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.group)) != 0 ||
          setuid(static_cast<uid_t>(options.user)) != 0)) {

@@ -18,10 +18,13 @@ struct RunResult {
 };
 
 struct RunOptions {
-  std::string stdoutPath;        // "": standard output through a pipe;
-                                 // else that file, written from its start
-  bool stdoutAppend = false;     // stdoutPath opened to append, as >> does
-  bool stdoutClosed = false;     // standard output a pipe whose reader has gone
+  std::string stdoutPath;     // "": standard output through a pipe;
+                              // else that file, written from its start
+  bool stdoutAppend = false;  // stdoutPath opened to append, as >> does
+  bool stdoutClosed = false;  // standard output a pipe whose reader has gone
+  // POSIX. Descriptors among 0, 1 and 2 that the program starts with
+  // closed, as a shell's >&- leaves them.
+  std::vector<int> closedDescriptors;
   long long fileSizeLimit = -1;  // -1: none; else RLIMIT_FSIZE in bytes
   std::vector<int> ignored;      // signals the program starts with ignored
   // POSIX. Standard input a pipe that holds |stdinBytes| (at most 64 KiB)
