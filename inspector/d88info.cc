@@ -17,6 +17,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -452,6 +453,11 @@ int main(int argc, char** argv) {
   // program unexplained.
   try {
     return Run(line);
+  } catch (const std::bad_alloc&) {
+    // Nothing more is written: a document cut short stays incomplete.
+    os::Message("d88info: %s: out of memory: the report is unfinished\n",
+                os::EscapeName(line.path != nullptr ? line.path : "-").c_str());
+    return 1;
   } catch (const std::exception& fault) {
     os::Message("d88info: %s: the report failed: %s\n",
                 os::EscapeName(line.path != nullptr ? line.path : "-").c_str(),

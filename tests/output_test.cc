@@ -196,6 +196,53 @@ TEST(OutputTest, ClosedPipe) {
   EXPECT_EQ(cwd.List().size(), 22u) << "the two images and the twenty files";
 }
 
+#if !defined(_WIN32) && !defined(D88_SANITIZED)
+// Memory that runs out (ulimit -v) is told in words, and the document cut
+// short is left so, with nothing after it: it never ends as a whole one
+// does. The limits are tried from below the program's start upwards, so
+// that some fall inside the report, whatever the build's size.
+TEST(OutputTest, OutOfMemoryIsToldInWords) {
+  TempDir cwd;
+  ASSERT_TRUE(
+      d88test::WriteFile(cwd.File("sample.d88"), d88test::BuildDisk(d88test::SampleDisk())));
+  struct Case {
+    const char* form;
+    std::string end;  // how the whole document ends
+  };
+  const Case cases[] = {
+#ifdef D88_HAVE_JSON
+      {"--json", "\"sound\":true}\n"},
+#endif
+      {"--svg", "</svg>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    int cutShort = 0;
+    bool whole = false;
+    for (long long kib = 1024; kib <= 65536 && !whole; kib += 128) {
+      RunOptions options;
+      options.memoryLimit = kib * 1024;
+      const RunResult run = RunProgram({D88INFO_PATH, c.form, "sample.d88"}, cwd.path(), options);
+      if (run.status == 0) {
+        whole = true;
+        EXPECT_EQ(run.out.compare(run.out.size() - c.end.size(), c.end.size(), c.end), 0);
+      } else if (run.err == "d88info: sample.d88: out of memory: the report is unfinished\n") {
+        ++cutShort;
+        EXPECT_EQ(run.status, 1);
+        EXPECT_FALSE(run.out.size() >= c.end.size() &&
+                     run.out.compare(run.out.size() - c.end.size(), c.end.size(), c.end) == 0)
+            << kib;
+      } else {
+        // Too little memory to start: the loader's words, or none.
+        EXPECT_EQ(run.out, "") << kib << ": " << run.err;
+      }
+    }
+    EXPECT_TRUE(whole);
+    EXPECT_GT(cutShort, 0) << "no limit tried fell inside the report";
+  }
+}
+#endif
+
 // 61,632 bytes whose 64 x 164 tracks all list 1,024 identical headers: the
 // report stays within 1 MiB plus 64 bytes for each byte of the file, each
 // track's line comes before its warnings, and a repeated warning is told

@@ -83,6 +83,11 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cw
                             static_cast<rlim_t>(options.fileSizeLimit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }
+    if (options.memoryLimit >= 0) {
+      const rlimit limit = {static_cast<rlim_t>(options.memoryLimit),
+                            static_cast<rlim_t>(options.memoryLimit)};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    }
     close(outPipe[0]);
     close(errPipe[0]);
     close(outPipe[1]);

@@ -26,6 +26,7 @@ struct RunOptions {
   // closed, as a shell's >&- leaves them.
   std::vector<int> closedDescriptors;
   long long fileSizeLimit = -1;  // -1: none; else RLIMIT_FSIZE in bytes
+  long long memoryLimit = -1;    // POSIX. -1: none; else RLIMIT_AS in bytes
   std::vector<int> ignored;      // signals the program starts with ignored
   // POSIX. Standard input a pipe that holds |stdinBytes| (at most 64 KiB)
   // and then ends, instead of none.
