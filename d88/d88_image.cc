@@ -40,7 +40,11 @@ D88Image::D88Image()
       streamPosition(-1),
       afterLongSkip(false),
       walkStart(-1),
-      indexAtLimit(false) {}
+      indexAtLimit(false),
+      runs(),
+      runCount(0),
+      runAt(0),
+      walkRun() {}
 
 D88Image::~D88Image() {
   if (file != nullptr) std::fclose(file);
@@ -62,6 +66,8 @@ bool D88Image::Open(std::FILE* stream, PositionedRead readWith) {
   afterLongSkip = false;
   diskCount = 0;
   indexAtLimit = false;
+  runCount = 0;
+  walkRun.count = 0;
   ClearSelection();
   if (file == nullptr) {
     errno = reason;
@@ -264,23 +270,95 @@ D88Image::WalkEnd D88Image::WalkTrack(int32_t track, bool countZeroEnds, Visit v
   if (file == nullptr || !HasTrack(track)) return WalkEnd::kNoTrack;
   if (!SeekTo(GetTrackOffset(track))) return WalkEnd::kSeekFailed;
   walkStart = position;
-  for (int32_t k = 1;; ++k) {
-    uint8_t header[kSectorHeaderSize];
-    if (ReadBytes(header, kSectorHeaderSize) != kSectorHeaderSize) {
-      return k == 1 ? WalkEnd::kNoHeader : WalkEnd::kFileEnds;
+  walkRun.count = 0;
+  const WalkEnd end = [&] {
+    for (int32_t k = 1;; ++k) {
+      uint8_t header[kSectorHeaderSize];
+      const int64_t at = position;
+      if (!TakeHeader(header)) return k == 1 ? WalkEnd::kNoHeader : WalkEnd::kFileEnds;
+      NoteHeader(at, header);
+      *visited = k;
+      const int32_t sectorCount = ReadLe16(header + kSectorCountOffset);
+      const int32_t dataSize = ReadLe16(header + kDataSizeOffset);
+      // For reads a count of 0 marks an empty track, even under a matching
+      // identity. Listings show such a header and go on: k never equals 0.
+      if (countZeroEnds && sectorCount == 0) {
+        return k == 1 ? WalkEnd::kEmpty : WalkEnd::kCountZero;
+      }
+      if (visit(header, position)) return WalkEnd::kStopped;
+      SkipBytes(dataSize);
+      if (k == sectorCount) return WalkEnd::kCountReached;
+      if (k == kMaxTrackHeaders) return WalkEnd::kHeaderBound;
     }
-    *visited = k;
-    const int32_t sectorCount = ReadLe16(header + kSectorCountOffset);
-    const int32_t dataSize = ReadLe16(header + kDataSizeOffset);
-    // For reads a count of 0 marks an empty track, even under a matching
-    // identity. Listings show such a header and go on: k never equals 0.
-    if (countZeroEnds && sectorCount == 0) {
-      return k == 1 ? WalkEnd::kEmpty : WalkEnd::kCountZero;
+  }();
+  KeepRun();
+  return end;
+}
+
+bool D88Image::TakeHeader(uint8_t* header) {
+  const int64_t inBuffer = position - bufferStart;
+  const bool buffered = inBuffer >= 0 && inBuffer + kSectorHeaderSize <= bufferLength;
+  if (!buffered && FindRun(position)) {
+    std::memcpy(header, runs[runAt].header, kSectorHeaderSize);
+    position += kSectorHeaderSize;
+    return true;
+  }
+  return ReadBytes(header, kSectorHeaderSize) == kSectorHeaderSize;
+}
+
+bool D88Image::FindRun(int64_t offset) {
+  for (int32_t i = 0; i < runCount; ++i) {
+    const HeaderRun& run = runs[(runAt + i) % runCount];
+    const int64_t step = kSectorHeaderSize + ReadLe16(run.header + kDataSizeOffset);
+    const int64_t from = offset - run.offset;
+    if (from >= 0 && from % step == 0 && from / step < run.count) {
+      runAt = (runAt + i) % runCount;
+      return true;
     }
-    if (visit(header, position)) return WalkEnd::kStopped;
-    SkipBytes(dataSize);
-    if (k == sectorCount) return WalkEnd::kCountReached;
-    if (k == kMaxTrackHeaders) return WalkEnd::kHeaderBound;
+  }
+  return false;
+}
+
+void D88Image::NoteHeader(int64_t offset, const uint8_t* header) {
+  HeaderRun& run = walkRun;
+  const int64_t step = kSectorHeaderSize + ReadLe16(run.header + kDataSizeOffset);
+  if (run.count > 0 && offset == run.offset + run.count * step &&
+      std::memcmp(header, run.header, kSectorHeaderSize) == 0) {
+    ++run.count;
+    return;
+  }
+  KeepRun();
+  // A header of a run held (which is that run's header: both are the
+  // file's bytes there) counts from that run's start, so that the run grows
+  // in its place.
+  run.offset = offset;
+  run.count = 1;
+  if (FindRun(offset)) {
+    const int64_t heldStep = kSectorHeaderSize + ReadLe16(header + kDataSizeOffset);
+    run.offset = runs[runAt].offset;
+    run.count = static_cast<int32_t>((offset - run.offset) / heldStep) + 1;
+  }
+  std::memcpy(run.header, header, kSectorHeaderSize);
+}
+
+void D88Image::KeepRun() {
+  if (walkRun.count < 2) return;
+  int32_t place = -1;
+  int32_t shortest = 0;
+  for (int32_t i = 0; i < runCount; ++i) {
+    if (runs[i].offset == walkRun.offset &&
+        std::memcmp(runs[i].header, walkRun.header, kSectorHeaderSize) == 0) {
+      place = i;
+      break;
+    }
+    if (runs[i].count < runs[shortest].count) shortest = i;
+  }
+  if (place < 0 && runCount < kHeaderRuns) {
+    runs[runCount++] = walkRun;
+  } else if (place < 0 && runs[shortest].count < walkRun.count) {
+    runs[shortest] = walkRun;
+  } else if (place >= 0 && runs[place].count < walkRun.count) {
+    runs[place] = walkRun;
   }
 }
 
@@ -359,7 +437,9 @@ bool D88Image::SeekTo(int64_t offset) {
 
 void D88Image::SkipBytes(int32_t size) {
   position += size;
-  if (size > kStreamBufferSize) afterLongSkip = true;
+  // Past more than half a buffer of data, a fill would hold the next header
+  // and little more, if it holds it at all.
+  if (size > kStreamBufferSize / 2) afterLongSkip = true;
 }
 
 int32_t D88Image::ReadBytes(uint8_t* dest, int32_t length) {

@@ -3,10 +3,15 @@
 // The reader owns one open file, an index of the disks stored in it and the
 // header of the selected disk. It finds sectors by their C/H/R/N identity
 // inside a track of the selected disk and copies their data, and reads runs
-// of consecutive sectors across tracks. It keeps no cache: every sector
-// operation seeks to the start of its track and walks the sector headers
-// from the first one. It never prints and allocates nothing; every failure
-// is reported by the result alone.
+// of consecutive sectors across tracks. Every sector operation walks the
+// sector headers of its track from the first one, in stored order. What it
+// remembers of the file is bounded and held inline: its 16 KiB buffer and
+// at most kHeaderRuns runs of like headers (kHeaderRuns * 32 bytes), runs
+// of two or more byte-for-byte identical sector headers one after the
+// other that a walk passed; a later walk that comes to such a run goes
+// through it without reading the file again, and finds what a reading walk
+// finds. It never prints and allocates nothing; every failure is reported
+// by the result alone.
 //
 // One thread: all operations share the file position, so calls on one
 // instance must not interleave.
@@ -23,6 +28,9 @@ namespace d88 {
 
 // The reader's buffer: three tracks of 18 sectors of 256 bytes.
 constexpr int kStreamBufferSize = 16384;
+
+// The runs of like sector headers a reader remembers (see D88Image).
+constexpr int kHeaderRuns = 64;
 
 // Reads up to |length| bytes at file offset |offset| of |stream| into |dest|
 // and returns how many arrived: fewer at the end of the file, 0 past it or
@@ -267,6 +275,23 @@ class D88Image {
   // change of |position|, and a read inside the buffer makes no system
   // call. Any stream that can seek and read works.
 
+  // Copies the sector header at the read position into |header| and moves
+  // past it: from a run of like headers when one holds it and the buffer
+  // does not, otherwise from the file. False when it cannot be read whole.
+  bool TakeHeader(uint8_t* header);
+
+  // True when a run of like headers holds a header at |offset|; it is then
+  // runs[runAt].
+  bool FindRun(int64_t offset);
+
+  // Notes that the walk at hand passed |header| at file offset |offset|:
+  // it extends the run it is in or begins one.
+  void NoteHeader(int64_t offset, const uint8_t* header);
+
+  // Keeps the run the walk at hand was in, when it holds two or more
+  // headers: in the place of the run it grew from, or of the shortest.
+  void KeepRun();
+
   // Moves the read position to |offset|; false when it is negative.
   bool SeekTo(int64_t offset);
 
@@ -302,6 +327,18 @@ class D88Image {
   bool afterLongSkip;      // the next fill reads a small block
   int64_t walkStart;       // where the walk at hand began
   bool indexAtLimit;       // the indexing stopped at 2^31 - 1
+  // A run of like sector headers: |count| copies of |header|, the first at
+  // file offset |offset|, each kSectorHeaderSize plus its data size after
+  // the one before.
+  struct HeaderRun {
+    int64_t offset;
+    int32_t count;
+    uint8_t header[kSectorHeaderSize];
+  };
+  HeaderRun runs[kHeaderRuns];
+  int32_t runCount;   // runs held
+  int32_t runAt;      // the run FindRun found last
+  HeaderRun walkRun;  // the run the walk at hand is in; count 0: none
 };
 
 }  // namespace d88

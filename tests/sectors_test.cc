@@ -189,6 +189,122 @@ TEST_F(SectorsTest, ACountOf65535EndsAtTheBound) {
   EXPECT_EQ(listing.end, d88::ListingEnd::kCountReached);
 }
 
+// Everything the walks of |image| give for tracks |first| to |end| - 1 and
+// the identities |ids| (C, H, R, N each), as one text to compare.
+std::string Survey(d88::D88Image& image, int first, int end,
+                   const std::vector<std::vector<int>>& ids) {
+  std::string seen;
+  std::vector<uint8_t> data(70000);
+  std::vector<d88::SectorHeader> headers(2000);
+  for (int t = first; t < end; ++t) {
+    for (const std::vector<int>& id : ids) {
+      const int32_t got = image.ReadSector(t, id[0], id[1], id[2], id[3], data.data(), 300);
+      seen += std::to_string(got) + ":" + std::string(data.begin(), data.begin() + got) + ",";
+      const d88::SectorDiagnosis why = image.DiagnoseSector(t, id[0], id[1], id[2], id[3], 300);
+      seen += std::to_string(static_cast<int>(why.fault)) + "/" + std::to_string(why.header) + "/" +
+              std::to_string(why.dataSize) + ";";
+    }
+    const d88::TrackListing listing = image.CountSectorHeaders(t);
+    seen += std::to_string(listing.headers) + "/" + std::to_string(static_cast<int>(listing.end));
+    const int32_t listed = image.GetSectorHeaders(t, headers.data(), 2000);
+    for (int32_t k = 0; k < listed; ++k) {
+      const d88::SectorHeader& h = headers[k];
+      seen += " " + std::to_string(h.record) + "." + std::to_string(h.sectorCount) + "@" +
+              std::to_string(h.dataOffset);
+    }
+    seen += "\n";
+  }
+  return seen;
+}
+
+// Tracks whose entries lead to the successive headers of |block|, from
+// its first: track t starts at header |starts|[t].
+d88test::DiskSpec StaggeredBlock(const d88test::TrackSpec& block, const std::vector<int>& starts) {
+  d88test::DiskSpec disk;
+  disk.tracks.push_back(block);
+  std::vector<int64_t> at = {d88::kDiskHeaderSize};
+  for (const d88test::SectorSpec& sector : block.sectors) {
+    at.push_back(at.back() + d88::kSectorHeaderSize +
+                 (sector.defaultData ? 128 << sector.n : int64_t(sector.data.size())));
+  }
+  for (size_t t = 0; t < starts.size(); ++t) disk.trackEntries[int(t)] = at[starts[t]];
+  return disk;
+}
+
+// |count| identical headers C0 H0 R |r| N1, of sector count |sectorCount|
+// and |size| bytes of data each, the data of each its own (byte k of the
+// i-th: i + k).
+void AddLikeHeaders(d88test::TrackSpec* block, int count, int r, int sectorCount, int size) {
+  for (int i = 0; i < count; ++i) {
+    d88test::SectorSpec sector;
+    sector.r = r;
+    sector.sectorCount = sectorCount;
+    sector.defaultData = false;
+    for (int k = 0; k < size; ++k) sector.data.push_back(static_cast<uint8_t>(i + k));
+    block->sectors.push_back(sector);
+  }
+}
+
+// A walk that comes to headers that an earlier walk passed, a run of like
+// headers, goes through them from memory: it finds what a walk that reads
+// them finds, whatever walked there before. Each shape is surveyed by one
+// reader whose walks follow one another, twice, and then by a fresh reader
+// for each track, whose walks find nothing remembered.
+TEST_F(SectorsTest, RememberedRunsOfLikeHeadersReadAsTheFile) {
+  struct Case {
+    const char* name;
+    d88test::DiskSpec disk;
+    int tracks;
+  };
+  std::vector<Case> cases;
+  {
+    // Counts of 12 that end each walk inside the run, wherever it began.
+    d88test::TrackSpec block;
+    AddLikeHeaders(&block, 20, 9, 12, 0);
+    AddLikeHeaders(&block, 2, 1, 65535, 256);
+    cases.push_back({"counts inside a run", StaggeredBlock(block, {0, 3, 11, 12, 19, 5, 20}), 7});
+  }
+  {
+    // A run of counts of 0, which end reads and not listings.
+    d88test::TrackSpec block;
+    AddLikeHeaders(&block, 3, 9, 65535, 16);
+    AddLikeHeaders(&block, 10, 7, 0, 0);
+    AddLikeHeaders(&block, 1, 1, 65535, 256);
+    cases.push_back({"counts of 0", StaggeredBlock(block, {0, 4, 2, 13, 3, 1}), 6});
+  }
+  {
+    // The matching sector itself repeated, with data of its own each: reads
+    // find the first of the walk.
+    d88test::TrackSpec block;
+    AddLikeHeaders(&block, 4, 9, 65535, 300);
+    AddLikeHeaders(&block, 30, 1, 65535, 256);
+    cases.push_back({"a run of the sector read", StaggeredBlock(block, {6, 0, 20, 33, 4}), 5});
+  }
+  {
+    // A run longer than a walk goes: a walk from its start ends at the
+    // bound, one from further on reaches the sector after it.
+    d88test::TrackSpec block;
+    AddLikeHeaders(&block, 65600, 9, 65535, 0);
+    AddLikeHeaders(&block, 1, 1, 65535, 256);
+    cases.push_back({"past the bound", StaggeredBlock(block, {0, 100, 65, 64, 66}), 5});
+  }
+  const std::vector<std::vector<int>> ids = {{0, 0, 1, 1}, {0, 0, 9, 1}, {0, 0, 7, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(c.disk);
+    const std::string once = Survey(image, 0, c.tracks, ids);
+    EXPECT_EQ(Survey(image, 0, c.tracks, ids), once);
+    std::string fresh;
+    for (int t = 0; t < c.tracks; ++t) {
+      d88::D88Image cold;
+      ASSERT_TRUE(cold.Open(dir.File("image.d88").c_str()));
+      ASSERT_TRUE(cold.SelectDisk(0));
+      fresh += Survey(cold, t, t + 1, ids);
+    }
+    EXPECT_EQ(fresh, once);
+  }
+}
+
 TEST_F(SectorsTest, OutOfRangeSizeCodesReadNothing) {
   Open(d88test::SampleDisk());
   uint8_t dest[256];

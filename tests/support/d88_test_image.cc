@@ -135,7 +135,56 @@ std::vector<uint8_t> ChainedHeadersImage() {
                                [](int) { return int64_t{d88::kDiskHeaderSize}; });
 }
 
-bool WriteSpreadChainImage(const std::string& path, int fillers) {
+std::vector<uint8_t> OverlappingDisksImage(int step) {
+  std::vector<uint8_t> bytes(kDiskHeaderSize, 0);
+  bytes[d88::kMediaTypeOffset] = 0x10;
+  for (int t = 1; t < d88::kMaxTracks; ++t) PutLe32(&bytes, d88::TrackEntryOffset(t), 0xFFFFFFFF);
+  PutLe32(&bytes, d88::TrackEntryOffset(0), kDiskHeaderSize);
+  if (step == 0) {
+    PutLe32(&bytes, d88::kDiskSizeOffset, 0);
+    bytes.resize(kDiskHeaderSize + 100, 0);
+    return bytes;
+  }
+  PutLe32(&bytes, d88::kDiskSizeOffset, kDiskHeaderSize);
+  const size_t others = size_t{kDiskHeaderSize} + (d88::kMaxDisks - 2) * size_t(step);
+  bytes.resize(kDiskHeaderSize + others + 100, 0xFF);
+  for (int i = 1; i < d88::kMaxDisks; ++i) {
+    PutLe32(&bytes, kDiskHeaderSize + (i - 1) * size_t(step) + d88::kDiskSizeOffset,
+            static_cast<uint32_t>(step));
+  }
+  return bytes;
+}
+
+bool WriteStaggeredChainImage(const std::string& path, int headers, int dataSize) {
+  const int64_t step = kSectorHeaderSize + dataSize;
+  const int64_t chainEnd = kDiskHeaderSize + headers * step;
+  std::vector<uint8_t> filler(kSectorHeaderSize, 0);
+  PutLe16(&filler, d88::kSectorCountOffset, 65535);
+  PutLe16(&filler, d88::kDataSizeOffset, static_cast<uint32_t>(dataSize));
+  std::vector<DiskSpec> disks(d88::kMaxDisks);
+  disks[0].name = "STAGGERED CHAIN";
+  disks[0].sizeField = chainEnd;
+  for (int i = 0; i < d88::kMaxDisks; ++i) {
+    const int64_t offset = i == 0 ? 0 : chainEnd + (i - 1) * int64_t{kDiskHeaderSize};
+    if (i > 0) disks[i].sizeField = kDiskHeaderSize;
+    for (int t = 0; t < d88::kMaxTracks; ++t) {
+      disks[i].trackEntries[t] = kDiskHeaderSize + t * step - offset;
+    }
+  }
+  std::ofstream out(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
+  for (int i = 0; i < d88::kMaxDisks; ++i) {
+    const std::vector<uint8_t> header = BuildDisk(disks[i]);
+    out.seekp(i == 0 ? 0 : chainEnd + (i - 1) * int64_t{kDiskHeaderSize});
+    out.write(reinterpret_cast<const char*>(header.data()), kDiskHeaderSize);
+  }
+  for (int k = 0; k < headers; ++k) {
+    out.seekp(kDiskHeaderSize + k * step);
+    out.write(reinterpret_cast<const char*>(filler.data()), kSectorHeaderSize);
+  }
+  return static_cast<bool>(out.flush());
+}
+
+bool WriteSpreadChainImage(const std::string& path, int fillers, int dataSize) {
   // The disk holds its header and the sample's sectors, stored after the
   // chain; the size field is the largest that reads take as positive.
   DiskSpec disk = SampleDisk();
@@ -152,12 +201,12 @@ bool WriteSpreadChainImage(const std::string& path, int fillers) {
   std::vector<uint8_t> filler(kSectorHeaderSize, 0);
   filler[d88::kCylinderOffset] = filler[d88::kHeadOffset] = filler[d88::kRecordOffset] = 0xFF;
   PutLe16(&filler, d88::kSectorCountOffset, 65535);
-  PutLe16(&filler, d88::kDataSizeOffset, 65535);
+  PutLe16(&filler, d88::kDataSizeOffset, static_cast<uint32_t>(dataSize));
 
   std::ofstream out(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(header.data()), kDiskHeaderSize);
   int64_t at = kDiskHeaderSize;
-  for (int k = 0; k < fillers; ++k, at += kSectorHeaderSize + 65535) {
+  for (int k = 0; k < fillers; ++k, at += kSectorHeaderSize + dataSize) {
     out.seekp(at);
     out.write(reinterpret_cast<const char*>(filler.data()), kSectorHeaderSize);
   }

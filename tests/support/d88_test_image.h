@@ -77,11 +77,28 @@ std::vector<uint8_t> ChainedHeadersImage();
 // starting inside the headers of the one before.
 std::vector<uint8_t> StaggeredHeadersImage();
 
+// A small file of kMaxDisks overlapping disk headers whose track entries
+// are 2^32 - 1 (-1 as read, a track that starts before its disk), but
+// for disk 0's track 0. With |step| 0: 788 bytes, every disk at offset 0
+// (size field 0). Otherwise disk 0 is whole and the 63 after it lie |step|
+// bytes apart, their size fields |step| inside one another's tables.
+std::vector<uint8_t> OverlappingDisksImage(int step);
+
 // Writes to |path| a sparse file of 4.1 GB: every track entry leads to one
-// chain of |fillers| headers with 65,535 bytes of data each (holes in the
-// file), then to all the sample's sectors, so that each read walks past the
-// whole chain, a header every 64 KiB. False when it cannot be written.
-bool WriteSpreadChainImage(const std::string& path, int fillers = 65535 - 160 * 18);
+// chain of |fillers| headers with |dataSize| bytes of data each (holes in
+// the file), then to all the sample's sectors, so that each read walks past
+// the whole chain, a header every 64 KiB (16 KiB with a |dataSize| of
+// 16,384: 1.0 GB). False when it cannot be written.
+bool WriteSpreadChainImage(const std::string& path, int fillers = 65535 - 160 * 18,
+                           int dataSize = 65535);
+
+// Writes to |path| a sparse file of 19.5 MB: disk 0, whose 164 track
+// entries start one header apart along one chain of |headers| identical
+// headers (count 65,535) with |dataSize| bytes of data each (holes), then
+// 63 more disk headers whose entries, negative, lead back to the same
+// places. Every track lists as far as a listing goes, 1,024 headers of
+// 16 KiB of data. False when it cannot be written.
+bool WriteStaggeredChainImage(const std::string& path, int headers = 1188, int dataSize = 16384);
 
 // |size| bytes of noise, the same for the same |seed| on every system: a
 // file that holds no disk image at all.

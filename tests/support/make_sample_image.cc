@@ -14,7 +14,8 @@ namespace {
 
 const char kUsage[] =
     "usage: make_sample_image [--shared-block | --endless-counts | --chained-headers |\n"
-    "                          --spread-chain] [--] OUTPUT.d88\n";
+    "                          --spread-chain | --spread-chain-16k | --staggered-chain |\n"
+    "                          --overlapping-disks | --shifted-disks] [--] OUTPUT.d88\n";
 
 const char kHelp[] =
     "Writes the sample D88 image, or with an option a hostile image:\n"
@@ -22,7 +23,14 @@ const char kHelp[] =
     "  --endless-counts   1,048,576 headers whose counts never end a walk\n"
     "  --chained-headers  64 disks whose tracks all list 1,024 identical headers\n"
     "  --spread-chain     a sparse 4.1 GB file: a chain of headers 64 KiB apart\n"
-    "                     ahead of every sector\n";
+    "                     ahead of every sector\n"
+    "  --spread-chain-16k the same, 1.0 GB: the headers 16 KiB apart\n"
+    "  --staggered-chain  a sparse 19.5 MB file: 64 disks whose tracks start one\n"
+    "                     header apart along one chain of headers 16 KiB apart\n"
+    "  --overlapping-disks  788 bytes: 64 disk headers at one offset, each track\n"
+    "                     entry 2^32 - 1\n"
+    "  --shifted-disks    940 bytes: 64 disk headers 4 bytes apart, each track\n"
+    "                     entry 4 or 2^32 - 1\n";
 
 int Usage(const char* problem) {
   std::fprintf(stderr, "make_sample_image: %s\n%s", problem, kUsage);
@@ -46,7 +54,8 @@ int main(int argc, char** argv) {
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       if (!kind.empty()) return Usage("one image at a time");
       if (arg != "--shared-block" && arg != "--endless-counts" && arg != "--chained-headers" &&
-          arg != "--spread-chain") {
+          arg != "--spread-chain" && arg != "--spread-chain-16k" && arg != "--staggered-chain" &&
+          arg != "--overlapping-disks" && arg != "--shifted-disks") {
         return Usage(("unknown option '" + arg + "'").c_str());
       }
       kind = arg;
@@ -61,12 +70,18 @@ int main(int argc, char** argv) {
   bool written = false;
   if (kind == "--spread-chain") {
     written = d88test::WriteSpreadChainImage(path);
+  } else if (kind == "--spread-chain-16k") {
+    written = d88test::WriteSpreadChainImage(path, 65535 - 160 * 18, 16384);
+  } else if (kind == "--staggered-chain") {
+    written = d88test::WriteStaggeredChainImage(path);
   } else {
     const std::vector<uint8_t> image =
-        kind == "--shared-block"      ? d88test::BuildDisk(d88test::SharedBlockDisk())
-        : kind == "--endless-counts"  ? d88test::BuildDisk(d88test::EndlessCountDisk())
-        : kind == "--chained-headers" ? d88test::ChainedHeadersImage()
-                                      : d88test::BuildDisk(d88test::SampleDisk());
+        kind == "--shared-block"        ? d88test::BuildDisk(d88test::SharedBlockDisk())
+        : kind == "--endless-counts"    ? d88test::BuildDisk(d88test::EndlessCountDisk())
+        : kind == "--chained-headers"   ? d88test::ChainedHeadersImage()
+        : kind == "--overlapping-disks" ? d88test::OverlappingDisksImage(0)
+        : kind == "--shifted-disks"     ? d88test::OverlappingDisksImage(4)
+                                        : d88test::BuildDisk(d88test::SampleDisk());
     written = d88test::WriteFile(path, image);
   }
   if (!written) {
