@@ -129,6 +129,8 @@ const char* KindName(Anomaly kind) {
       return "more_than_64_disks";
     case Anomaly::kNextDiskPastLimit:
       return "next_disk_past_offset_limit";
+    case Anomaly::kDiskRepeated:
+      return "disk_repeated";
     case Anomaly::kOlderHeader:
       return "older_header";
     case Anomaly::kLayoutNotMedia:
@@ -328,6 +330,11 @@ std::string WarningText(const Warning& w) {
           "the file goes on for %lld bytes after it, but the next disk would start at %s, past "
           "2^31 - 1, beyond which disks are not indexed: indexing stops here",
           length, Hex(w.span.start).c_str());
+    case Anomaly::kDiskRepeated:
+      return Format(
+          "it starts where disk %lld does, whose header it is: its warnings and tracks are "
+          "told there",
+          found);
     case Anomaly::kOlderHeader:
       return Format(
           "the first track entry is %lld: the header has the older %d-entry track table, and "
@@ -376,8 +383,9 @@ std::string WarningText(const Warning& w) {
   return "";
 }
 
-std::string MoreLikeItText(int64_t more) {
-  return Format("... and %lld more like it on this track", static_cast<long long>(more));
+std::string MoreLikeItText(const Warning& place, int64_t more) {
+  return Format("... and %lld more like it on this %s", static_cast<long long>(more),
+                place.track < 0 ? "disk" : "track");
 }
 
 std::string NotD88Text(const NotD88Facts& why) {

@@ -69,7 +69,7 @@ std::string WarningPlace(const Warning& warning);
 std::string WarningText(const Warning& warning);
 
 // The line that stands for the warnings of a kind past the first few.
-std::string MoreLikeItText(int64_t more);
+std::string MoreLikeItText(const Warning& place, int64_t more);
 
 // Why a file is taken for no D88 image.
 std::string NotD88Text(const NotD88Facts& why);

@@ -196,7 +196,7 @@ void JsonWriter::Warn(const Warning& w) {
 }
 
 void JsonWriter::MoreLikeIt(const Warning& place, int64_t more) {
-  Json object = WarningObject(place, MoreLikeItText(more));
+  Json object = WarningObject(place, MoreLikeItText(place, more));
   object["more"] = more;
   WarningsFor(place.track).push_back(std::move(object));
 }

@@ -243,6 +243,17 @@ class Scanner {
     ++warnings_;
     writer_->Warn(w);
   }
+  // A warning of a table entry of the disk at hand: kWarningsPerKind of a
+  // kind are told, the rest counted in |*seen| and told by EndDiskCapped.
+  // The entries lie side by side in one header: a header of many bad
+  // entries tells a few and a count.
+  void WarnEntry(const Warning& w, int* seen) {
+    ++warnings_;
+    if (++*seen <= kWarningsPerKind) writer_->Warn(w);
+  }
+  void EndDiskCapped(int disk, Anomaly kind, int seen) {
+    if (seen > kWarningsPerKind) writer_->MoreLikeIt({kind, disk}, seen - kWarningsPerKind);
+  }
   // Tells the first PerKind(facts) of |w|'s kind on the track of |facts|
   // one by one and counts the rest in |*seen|.
   void WarnCapped(const TrackFacts& facts, const Warning& w, int* seen) {
@@ -330,6 +341,8 @@ class Scanner {
   std::vector<std::pair<int, int>> own_;  // its own runs: first and last from 0
   LayoutTally layout_;
   int64_t diskEnd_ = 0;
+  int entriesBeyond_ = 0;    // of the disk at hand: kEntryBeyondSize seen
+  int entriesNegative_ = 0;  // and kEntryNegative
   int64_t warnings_ = 0;
   TrackFacts requested_ = {};  // the track asked for, once scanned
 };
@@ -354,8 +367,22 @@ void Scanner::Disk(int index) {
                            nameLength,
                            present};
   writer_->Disk(facts);
+  // A size field of 0 puts the next disk at the same offset: the same
+  // header, whose warnings and tracks the report gave at the first disk
+  // there, when it shows that one.
+  int first = index;
+  while (first > 0 && image_.GetDiskOffset(first - 1) == facts.offset) --first;
+  if (first < index && options_.disk < 0) {
+    Warning w = {Anomaly::kDiskRepeated, index};
+    w.found = first;
+    Warn(w);
+    writer_->EndDisk(index);
+    return;
+  }
   DiskWarnings(index, header);
   if (writer_->Failed()) return;
+  entriesBeyond_ = 0;
+  entriesNegative_ = 0;
 
   if (options_.track >= 0) {
     Track(index, options_.track, true);
@@ -370,6 +397,8 @@ void Scanner::TrackList(int index) {
   extents_.clear();
   layout_ = LayoutTally();
   for (int t = 0; t < d88::kMaxTracks && !writer_->Failed(); ++t) Track(index, t, false);
+  EndDiskCapped(index, Anomaly::kEntryBeyondSize, entriesBeyond_);
+  EndDiskCapped(index, Anomaly::kEntryNegative, entriesNegative_);
   std::sort(starts_[index].begin(), starts_[index].end());
   writer_->Layout(layout_.Facts(index));
   Warning note = {Anomaly::kLayoutNotMedia, index};
@@ -473,7 +502,7 @@ void Scanner::AbsentTrack(const TrackFacts& facts) {
     Warning w = {Anomaly::kEntryBeyondSize, facts.disk, facts.track};
     w.found = facts.entry;
     w.expected = facts.diskSize;
-    Warn(w);
+    WarnEntry(w, &entriesBeyond_);
   }
 }
 
@@ -556,7 +585,7 @@ void Scanner::TrackWarnings(const TrackFacts& facts) {
   if (facts.entry >= d88::kNegativeFieldStart) {
     Warning w = {Anomaly::kEntryNegative, disk, track};
     w.found = facts.entry;
-    Warn(w);
+    WarnEntry(w, &entriesNegative_);
   }
   // The other warnings are facts of the walk from the track's offset,
   // told once in the report: at the first track that makes the walk,

@@ -20,7 +20,8 @@ namespace inspector {
 constexpr int kMaxListedSectors = 1024;
 
 // Of each kind of anomaly on one track, this many are told one by one; the
-// rest are counted.
+// rest are counted. So are the warnings of the table entries of one disk,
+// counted once its tracks are done.
 constexpr int kWarningsPerKind = 3;
 // Of each kind on a track whose listing points to headers listed before,
 // this many: such a track restates bytes listed there, and a count tells
@@ -52,6 +53,8 @@ enum class Anomaly {
   kMoreThanMaxDisks,    // expected: kMaxDisks; the file goes on after it
   kNextDiskPastLimit,   // span: from the end of the last disk indexed, where
                         // the next would start past 2^31 - 1, to the file's
+  kDiskRepeated,        // found: the first disk at its offset, whose header
+                        // it is, listed before: its tracks are not listed
   kOlderHeader,         // found: the first track entry, kOldDiskHeaderSize
   kLayoutNotMedia,      // media: the rule, the media byte, the type it fits;
                         // found: what the layout shows (bytes of a track,
@@ -264,8 +267,12 @@ struct Warning {
 // disk warnings, TracksPresent (not with a track asked for), and per track
 // Track (with SectorData or SectorNotListed when its data are dumped) and
 // its warnings (MoreLikeIt after the kWarningsPerKind of a kind, or
-// kWarningsPerKindElsewhere for a track with sameAs or earlier runs), Layout
-// and its warning last, EndDisk; End once. A file that is no D88 image
+// kWarningsPerKindElsewhere for a track with sameAs or earlier runs), then
+// MoreLikeIt of the disk for its table entries' warnings past
+// kWarningsPerKind of a kind, Layout and its warning last, EndDisk; End
+// once. A disk at the offset of the one before, whose header that is, gives
+// Disk, its kDiskRepeated warning and EndDisk alone, when every disk is
+// shown. A file that is no D88 image
 // gives File and NotD88 alone.
 class ReportWriter {
  public:
@@ -283,7 +290,8 @@ class ReportWriter {
   // After Track: the sector asked for at |position| is not listed.
   virtual void SectorNotListed(const TrackFacts& track, int position) = 0;
   virtual void Warn(const Warning& warning) = 0;
-  // |place|: the kind, disk and track of the warnings counted, no sector.
+  // |place|: the kind, disk and track of the warnings counted, no sector;
+  // track -1 for those of the disk's table entries.
   virtual void MoreLikeIt(const Warning& place, int64_t more) = 0;
   virtual void Layout(const LayoutFacts& layout) = 0;
   virtual void EndDisk(int disk) = 0;

@@ -133,7 +133,7 @@ void TextWriter::Warn(const Warning& w) {
 }
 
 void TextWriter::MoreLikeIt(const Warning& place, int64_t more) {
-  Write("warning: " + WarningPlace(place) + ": " + MoreLikeItText(more) + "\n");
+  Write("warning: " + WarningPlace(place) + ": " + MoreLikeItText(place, more) + "\n");
 }
 
 void TextWriter::Layout(const LayoutFacts& layout) {

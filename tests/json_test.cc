@@ -214,8 +214,8 @@ TEST_F(JsonTest, HostileImageGivesABoundedDocument) {
 // listing stops and what it overlaps (one, then a count: the listing of
 // each but track 0 points to the tracks before); the 63 disks that repeat
 // its tracks name its listings and tell only their table entries'
-// warnings, so that the document stays within 1 MiB plus 64 bytes for
-// each byte of the file.
+// warnings, three a disk and a count, so that the document stays within
+// 1 MiB plus 64 bytes for each byte of the file.
 TEST_F(JsonTest, StaggeredTracksGiveABoundedDocument) {
   const std::vector<uint8_t> bytes = d88test::StaggeredHeadersImage();
   const json report = Report(bytes, {});
@@ -232,11 +232,19 @@ TEST_F(JsonTest, StaggeredTracksGiveABoundedDocument) {
         const int overlaps = std::min(track["index"].get<int>(), 2);
         unlike += kinds["too_many_headers"] == 1 && kinds["tracks_overlap"] == overlaps ? 0 : 1;
       } else {
-        unlike += track["warnings"].size() == 1 && kinds["entry_negative"] == 1 &&
+        // Three of the table entries' warnings, then a count at the disk.
+        const size_t told = track["index"].get<int>() < 3 ? 1 : 0;
+        unlike += track["warnings"].size() == told && kinds["entry_negative"] == int(told) &&
                           track["sectors"].empty()
                       ? 0
                       : 1;
       }
+    }
+    if (disk["index"] != 0) {
+      ASSERT_EQ(disk["warnings"].size(), 1u);
+      EXPECT_EQ(disk["warnings"][0]["kind"], "entry_negative");
+      EXPECT_EQ(disk["warnings"][0]["more"], 161);
+      EXPECT_TRUE(disk["warnings"][0]["track"].is_null());
     }
   }
   EXPECT_EQ(unlike, 0);

@@ -289,8 +289,51 @@ TEST(OutputTest, HostileImageGivesABoundedReport) {
               std::string::npos);
     EXPECT_EQ(CountOf(run.out, "more than 1024 sector headers"), c.stops);
     EXPECT_EQ(CountOf(run.out, ") overlaps track "), c.overlaps);
-    EXPECT_EQ(CountOf(run.out, "\nwarning: disk 1, track "), 164u) << "the table entries' alone";
-    EXPECT_EQ(CountOf(run.out, "\nwarning: disk 63, track 163: table entry "), 1u);
+    // The table entries' warnings alone, three and a count.
+    EXPECT_EQ(CountOf(run.out, "\nwarning: disk 1, track "), 3u);
+    EXPECT_EQ(CountOf(run.out, "\nwarning: disk 63, track 2: table entry "), 1u);
+    EXPECT_EQ(CountOf(run.out, "\nwarning: disk 63: ... and 161 more like it on this disk\n"), 1u);
+  }
+}
+
+// Overlapping disk headers whose track entries are 2^32 - 1 (-1 as read),
+// the worst shapes of their kind that fuzzing finds: each disk tells of its
+// table entries three and a count, and a disk at the offset of the one
+// before, the same header, tells that alone. So the text stays within 1 MiB
+// plus 64 bytes for each byte of the file, and so does the JSON of disks at
+// one offset; the JSON of 64 distinct disks of 164 present tracks has one
+// object for each track, some 170 bytes, however short the file.
+TEST(OutputTest, OverlappingDiskHeadersGiveABoundedReport) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    size_t jsonBound;  // past 1 MiB plus 64 bytes for each byte
+    size_t repeated;   // disks told as the one before
+    size_t counted;    // disks whose entries' warnings end in a count
+  };
+  const Case cases[] = {
+      {"64 disks at one offset", d88test::OverlappingDisksImage(0), 0, 63, 1},
+      {"63 disks 4 bytes apart", d88test::OverlappingDisksImage(4), 1u << 20, 0, 64},
+      {"63 disks 8 bytes apart", d88test::OverlappingDisksImage(8), 1u << 20, 0, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir cwd;
+    ASSERT_TRUE(d88test::WriteFile(cwd.File("hostile.d88"), c.bytes));
+    const size_t bound = (1u << 20) + 64 * c.bytes.size();
+    const RunResult text = RunProgram({D88INFO_PATH, "hostile.d88"}, cwd.path());
+    EXPECT_EQ(text.status, 0);
+    EXPECT_LE(text.out.size(), bound);
+    EXPECT_EQ(CountOf(text.out, ", whose header it is: its warnings and tracks are told there\n"),
+              c.repeated);
+    EXPECT_EQ(CountOf(text.out, " more like it on this disk\n"), c.counted);
+    EXPECT_LE(CountOf(text.out, "table entry 4294967295 is 2^31 or more"), 3 * c.counted);
+#ifdef D88_HAVE_JSON
+    const RunResult json = RunProgram({D88INFO_PATH, "--json", "hostile.d88"}, cwd.path());
+    EXPECT_EQ(json.status, 0);
+    EXPECT_LE(json.out.size(), bound + c.jsonBound);
+    EXPECT_EQ(CountOf(json.out, "\"kind\":\"disk_repeated\""), c.repeated);
+#endif
   }
 }
 
