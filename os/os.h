@@ -28,8 +28,10 @@ std::vector<std::string> Arguments(int argc, char** argv);
 // the other way round (standard input for writing, standard output and
 // error for reading), so that no file the program opens takes its number
 // and every read or write of it fails as on the closed descriptor (EBADF).
-// SameFile then takes such a stream for no file at all. Called first in
-// main.
+// SameFile then takes such a stream for no file at all. On Windows the C
+// runtime keeps the three numbers for the standard streams whether or not
+// the program has a handle for one; only the streams without one are
+// noted, for SameFile. Called first in main.
 void OpenStandardDescriptors();
 
 // Makes standard output and standard error carry bytes as they are, so

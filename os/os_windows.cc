@@ -169,18 +169,13 @@ bool ClosedAtStart(std::FILE* stream) {
 }  // namespace
 
 void OpenStandardDescriptors() {
+  // The C runtime keeps the numbers 0, 1 and 2 for the standard streams
+  // even when the program has no handle for one, so that no file takes
+  // them: only which ones have none is noted.
+  const DWORD kinds[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
   for (int fd = 0; fd <= 2; ++fd) {
-    const intptr_t handle = _get_osfhandle(fd);
-    if (handle != -1 && handle != -2) continue;
-    g_closedAtStart[fd] = true;
-    // NUL the other way round, so that its reads or writes fail; _dup2
-    // makes the number taken, whatever number _wopen gave.
-    const int opened = _wopen(L"NUL", (fd == 0 ? _O_WRONLY : _O_RDONLY) | _O_BINARY);
-    if (opened < 0) continue;
-    if (opened != fd) {
-      _dup2(opened, fd);
-      _close(opened);
-    }
+    const HANDLE handle = GetStdHandle(kinds[fd]);
+    g_closedAtStart[fd] = handle == nullptr || handle == INVALID_HANDLE_VALUE;
   }
 }
 
