@@ -20,7 +20,8 @@ command -v /usr/bin/time >/dev/null || { echo "hostile_chains.sh: needs /usr/bin
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
-for kind in overlapping-disks shifted-disks staggered-chain spread-chain-16k spread-chain; do
+for kind in overlapping-disks shifted-disks staggered-chain staggered-distinct spread-chain-16k \
+    spread-chain; do
   "$new/make_sample_image" "--$kind" "$kind.d88"
 done
 "$new/make_sample_image" sample.d88
@@ -40,7 +41,7 @@ run() {
 }
 
 printf '%-34s | %-30s | %-30s | %s\n' "d88info run" "old" "new" "same bytes"
-for image in overlapping-disks shifted-disks staggered-chain; do
+for image in overlapping-disks shifted-disks staggered-chain staggered-distinct; do
   for mode in text --json --svg; do
     args=("$image.d88")
     [ "$mode" = text ] || args=("$mode" "$image.d88")

@@ -13,6 +13,10 @@ namespace {
 // sector header and the start of its data.
 constexpr int32_t kSmallRefill = 64;
 
+// kFarHeaders is 2 to this power.
+constexpr int kFarHeaderBits = 11;
+static_assert(kFarHeaders == 1 << kFarHeaderBits, "kFarHeaders is a power of 2");
+
 bool SameId(const uint8_t* header, int32_t cylinder, int32_t head, int32_t record,
             int32_t sizeCode) {
   return header[kCylinderOffset] == cylinder && header[kHeadOffset] == head &&
@@ -44,7 +48,10 @@ D88Image::D88Image()
       runs(),
       runCount(0),
       runAt(0),
-      walkRun() {}
+      walkRun(),
+      farHeaders() {
+  ForgetFarHeaders();
+}
 
 D88Image::~D88Image() {
   if (file != nullptr) std::fclose(file);
@@ -68,6 +75,7 @@ bool D88Image::Open(std::FILE* stream, PositionedRead readWith) {
   indexAtLimit = false;
   runCount = 0;
   walkRun.count = 0;
+  ForgetFarHeaders();
   ClearSelection();
   if (file == nullptr) {
     errno = reason;
@@ -297,13 +305,31 @@ D88Image::WalkEnd D88Image::WalkTrack(int32_t track, bool countZeroEnds, Visit v
 
 bool D88Image::TakeHeader(uint8_t* header) {
   const int64_t inBuffer = position - bufferStart;
-  const bool buffered = inBuffer >= 0 && inBuffer + kSectorHeaderSize <= bufferLength;
-  if (!buffered && FindRun(position)) {
+  if (inBuffer >= 0 && inBuffer + kSectorHeaderSize <= bufferLength) {
+    return ReadBytes(header, kSectorHeaderSize) == kSectorHeaderSize;
+  }
+  if (FindRun(position)) {
     std::memcpy(header, runs[runAt].header, kSectorHeaderSize);
     position += kSectorHeaderSize;
     return true;
   }
-  return ReadBytes(header, kSectorHeaderSize) == kSectorHeaderSize;
+  // Its place: the offset's bits mixed by a multiplication, the top ones.
+  FarHeader& far =
+      farHeaders[(static_cast<uint64_t>(position) * 0x9E3779B97F4A7C15u) >> (64 - kFarHeaderBits)];
+  if (far.offset == position) {
+    std::memcpy(header, far.header, kSectorHeaderSize);
+    position += kSectorHeaderSize;
+    return true;
+  }
+  const int64_t at = position;
+  if (ReadBytes(header, kSectorHeaderSize) != kSectorHeaderSize) return false;
+  far.offset = at;
+  std::memcpy(far.header, header, kSectorHeaderSize);
+  return true;
+}
+
+void D88Image::ForgetFarHeaders() {
+  for (FarHeader& far : farHeaders) far.offset = -1;
 }
 
 bool D88Image::FindRun(int64_t offset) {

@@ -5,13 +5,15 @@
 // inside a track of the selected disk and copies their data, and reads runs
 // of consecutive sectors across tracks. Every sector operation walks the
 // sector headers of its track from the first one, in stored order. What it
-// remembers of the file is bounded and held inline: its 16 KiB buffer and
-// at most kHeaderRuns runs of like headers (kHeaderRuns * 32 bytes), runs
-// of two or more byte-for-byte identical sector headers one after the
-// other that a walk passed; a later walk that comes to such a run goes
-// through it without reading the file again, and finds what a reading walk
-// finds. It never prints and allocates nothing; every failure is reported
-// by the result alone.
+// remembers of the file is bounded and held inline: its 16 KiB buffer, at
+// most kHeaderRuns runs of like headers (kHeaderRuns * 32 bytes: runs of
+// two or more byte-for-byte identical sector headers one after the other
+// that a walk passed) and up to kFarHeaders single headers that walks read
+// from outside the buffer (kFarHeaders * 24 bytes, each in a place given
+// by its offset, which a later one may take). A later walk that comes to a
+// header it remembers takes it without reading the file again, and finds
+// what a reading walk finds. It never prints and allocates nothing; every
+// failure is reported by the result alone.
 //
 // One thread: all operations share the file position, so calls on one
 // instance must not interleave.
@@ -29,8 +31,10 @@ namespace d88 {
 // The reader's buffer: three tracks of 18 sectors of 256 bytes.
 constexpr int kStreamBufferSize = 16384;
 
-// The runs of like sector headers a reader remembers (see D88Image).
+// The runs of like sector headers a reader remembers, and the single
+// headers (see D88Image).
 constexpr int kHeaderRuns = 64;
+constexpr int kFarHeaders = 2048;
 
 // Reads up to |length| bytes at file offset |offset| of |stream| into |dest|
 // and returns how many arrived: fewer at the end of the file, 0 past it or
@@ -276,9 +280,13 @@ class D88Image {
   // call. Any stream that can seek and read works.
 
   // Copies the sector header at the read position into |header| and moves
-  // past it: from a run of like headers when one holds it and the buffer
-  // does not, otherwise from the file. False when it cannot be read whole.
+  // past it: when the buffer does not hold it, from a run of like headers
+  // or the single headers remembered, otherwise from the file, remembering
+  // it. False when it cannot be read whole.
   bool TakeHeader(uint8_t* header);
+
+  // Forgets the single headers remembered.
+  void ForgetFarHeaders();
 
   // True when a run of like headers holds a header at |offset|; it is then
   // runs[runAt].
@@ -339,6 +347,13 @@ class D88Image {
   int32_t runCount;   // runs held
   int32_t runAt;      // the run FindRun found last
   HeaderRun walkRun;  // the run the walk at hand is in; count 0: none
+  // A header read from outside the buffer, at file offset |offset|; -1:
+  // none.
+  struct FarHeader {
+    int64_t offset;
+    uint8_t header[kSectorHeaderSize];
+  };
+  FarHeader farHeaders[kFarHeaders];
 };
 
 }  // namespace d88

@@ -246,11 +246,11 @@ void AddLikeHeaders(d88test::TrackSpec* block, int count, int r, int sectorCount
 }
 
 // A walk that comes to headers that an earlier walk passed, a run of like
-// headers, goes through them from memory: it finds what a walk that reads
-// them finds, whatever walked there before. Each shape is surveyed by one
+// headers or headers far apart, goes through them from memory: it finds
+// what a walk that reads them finds, whatever walked there before. Each shape is surveyed by one
 // reader whose walks follow one another, twice, and then by a fresh reader
 // for each track, whose walks find nothing remembered.
-TEST_F(SectorsTest, RememberedRunsOfLikeHeadersReadAsTheFile) {
+TEST_F(SectorsTest, RememberedHeadersReadAsTheFile) {
   struct Case {
     const char* name;
     d88test::DiskSpec disk;
@@ -288,7 +288,16 @@ TEST_F(SectorsTest, RememberedRunsOfLikeHeadersReadAsTheFile) {
     AddLikeHeaders(&block, 1, 1, 65535, 256);
     cases.push_back({"past the bound", StaggeredBlock(block, {0, 100, 65, 64, 66}), 5});
   }
-  const std::vector<std::vector<int>> ids = {{0, 0, 1, 1}, {0, 0, 9, 1}, {0, 0, 7, 1}};
+  {
+    // Headers of their own, far apart (more than half a buffer of data
+    // each), whose counts end each walk 25 headers on.
+    d88test::TrackSpec block;
+    for (int i = 0; i < 40; ++i) AddLikeHeaders(&block, 1, 10 + i, 25, 9000);
+    AddLikeHeaders(&block, 1, 1, 65535, 256);
+    cases.push_back({"far headers", StaggeredBlock(block, {0, 7, 20, 39, 3, 16}), 6});
+  }
+  const std::vector<std::vector<int>> ids = {
+      {0, 0, 1, 1}, {0, 0, 9, 1}, {0, 0, 7, 1}, {0, 0, 30, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Open(c.disk);

@@ -155,7 +155,7 @@ std::vector<uint8_t> OverlappingDisksImage(int step) {
   return bytes;
 }
 
-bool WriteStaggeredChainImage(const std::string& path, int headers, int dataSize) {
+bool WriteStaggeredChainImage(const std::string& path, bool distinct, int headers, int dataSize) {
   const int64_t step = kSectorHeaderSize + dataSize;
   const int64_t chainEnd = kDiskHeaderSize + headers * step;
   std::vector<uint8_t> filler(kSectorHeaderSize, 0);
@@ -178,6 +178,10 @@ bool WriteStaggeredChainImage(const std::string& path, int headers, int dataSize
     out.write(reinterpret_cast<const char*>(header.data()), kDiskHeaderSize);
   }
   for (int k = 0; k < headers; ++k) {
+    if (distinct) {
+      filler[d88::kCylinderOffset] = static_cast<uint8_t>(k / 256);
+      filler[d88::kRecordOffset] = static_cast<uint8_t>(k % 256);
+    }
     out.seekp(kDiskHeaderSize + k * step);
     out.write(reinterpret_cast<const char*>(filler.data()), kSectorHeaderSize);
   }

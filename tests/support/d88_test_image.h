@@ -97,8 +97,10 @@ bool WriteSpreadChainImage(const std::string& path, int fillers = 65535 - 160 * 
 // headers (count 65,535) with |dataSize| bytes of data each (holes), then
 // 63 more disk headers whose entries, negative, lead back to the same
 // places. Every track lists as far as a listing goes, 1,024 headers of
-// 16 KiB of data. False when it cannot be written.
-bool WriteStaggeredChainImage(const std::string& path, int headers = 1188, int dataSize = 16384);
+// 16 KiB of data. With |distinct| the headers differ, header k from 0
+// being C k / 256 R k % 256. False when it cannot be written.
+bool WriteStaggeredChainImage(const std::string& path, bool distinct = false, int headers = 1188,
+                              int dataSize = 16384);
 
 // |size| bytes of noise, the same for the same |seed| on every system: a
 // file that holds no disk image at all.

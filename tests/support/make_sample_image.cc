@@ -15,7 +15,8 @@ namespace {
 const char kUsage[] =
     "usage: make_sample_image [--shared-block | --endless-counts | --chained-headers |\n"
     "                          --spread-chain | --spread-chain-16k | --staggered-chain |\n"
-    "                          --overlapping-disks | --shifted-disks] [--] OUTPUT.d88\n";
+    "                          --staggered-distinct | --overlapping-disks |\n"
+    "                          --shifted-disks] [--] OUTPUT.d88\n";
 
 const char kHelp[] =
     "Writes the sample D88 image, or with an option a hostile image:\n"
@@ -27,10 +28,11 @@ const char kHelp[] =
     "  --spread-chain-16k the same, 1.0 GB: the headers 16 KiB apart\n"
     "  --staggered-chain  a sparse 19.5 MB file: 64 disks whose tracks start one\n"
     "                     header apart along one chain of headers 16 KiB apart\n"
+    "  --staggered-distinct the same, each header of the chain another\n"
     "  --overlapping-disks  788 bytes: 64 disk headers at one offset, each track\n"
     "                     entry 2^32 - 1\n"
-    "  --shifted-disks    940 bytes: 64 disk headers 4 bytes apart, each track\n"
-    "                     entry 4 or 2^32 - 1\n";
+    "  --shifted-disks    1,724 bytes: disk 0, then 63 disk headers 4 bytes apart,\n"
+    "                     each track entry 2^32 - 1 but where a size field lies\n";
 
 int Usage(const char* problem) {
   std::fprintf(stderr, "make_sample_image: %s\n%s", problem, kUsage);
@@ -55,7 +57,8 @@ int main(int argc, char** argv) {
       if (!kind.empty()) return Usage("one image at a time");
       if (arg != "--shared-block" && arg != "--endless-counts" && arg != "--chained-headers" &&
           arg != "--spread-chain" && arg != "--spread-chain-16k" && arg != "--staggered-chain" &&
-          arg != "--overlapping-disks" && arg != "--shifted-disks") {
+          arg != "--staggered-distinct" && arg != "--overlapping-disks" &&
+          arg != "--shifted-disks") {
         return Usage(("unknown option '" + arg + "'").c_str());
       }
       kind = arg;
@@ -72,8 +75,8 @@ int main(int argc, char** argv) {
     written = d88test::WriteSpreadChainImage(path);
   } else if (kind == "--spread-chain-16k") {
     written = d88test::WriteSpreadChainImage(path, 65535 - 160 * 18, 16384);
-  } else if (kind == "--staggered-chain") {
-    written = d88test::WriteStaggeredChainImage(path);
+  } else if (kind == "--staggered-chain" || kind == "--staggered-distinct") {
+    written = d88test::WriteStaggeredChainImage(path, kind == "--staggered-distinct");
   } else {
     const std::vector<uint8_t> image =
         kind == "--shared-block"        ? d88test::BuildDisk(d88test::SharedBlockDisk())
