@@ -18,13 +18,10 @@ struct RunResult {
 };
 
 struct RunOptions {
-  std::string stdoutPath;     // "": standard output through a pipe;
-                              // else that file, written from its start
-  bool stdoutAppend = false;  // stdoutPath opened to append, as >> does
-  bool stdoutClosed = false;  // standard output a pipe whose reader has gone
-  // POSIX. Descriptors among 0, 1 and 2 that the program starts with
-  // closed, as a shell's >&- leaves them.
-  std::vector<int> closedDescriptors;
+  std::string stdoutPath;        // "": standard output through a pipe;
+                                 // else that file, written from its start
+  bool stdoutAppend = false;     // stdoutPath opened to append, as >> does
+  bool stdoutClosed = false;     // standard output a pipe whose reader has gone
   long long fileSizeLimit = -1;  // -1: none; else RLIMIT_FSIZE in bytes
   long long memoryLimit = -1;    // POSIX. -1: none; else RLIMIT_AS in bytes
   std::vector<int> ignored;      // signals the program starts with ignored
@@ -32,6 +29,9 @@ struct RunOptions {
   // and then ends, instead of none.
   bool stdinPipe = false;
   std::string stdinBytes;
+  // POSIX. Descriptors among 0, 1 and 2 that the program starts with
+  // closed, as a shell's >&- leaves them.
+  std::vector<int> closedDescriptors;
   // POSIX, as root: the user and group the program runs as, with no other
   // groups; -1: as this process. The status is 127 when that is refused.
   int user = -1;
