@@ -989,8 +989,20 @@ TEST_F(D88infoTest, EveryFormGivesTheOneVerdictOnAFileThatIsNotD88) {
     ASSERT_EQ(text.out.compare(0, 9 + verdict.size(), "disk.d88 " + verdict), 0) << text.out;
     const std::string reason = text.out.substr(9 + verdict.size());
     ASSERT_EQ(reason.find('\n'), reason.size() - 1);
-    const std::string line = "disk.d88 " + verdict + reason;
+    std::string line = "disk.d88 ";
+    line += verdict;
+    line += reason;
     const std::string bare = reason.substr(0, reason.size() - 1);
+    std::string refusal = "d88info: disk.d88: ";
+    refusal += verdict;
+    refusal += reason;
+    std::string title = "<title id=\"d88-title\">disk.d88: ";
+    title += std::to_string(file.bytes.size());
+    title += " bytes</title>";
+    std::string drawn = ">";
+    drawn += verdict;
+    drawn += bare;
+    drawn += "</text>";
     struct Form {
       std::vector<std::string> args;
       std::string out;                 // the whole output, or
@@ -1003,13 +1015,8 @@ TEST_F(D88infoTest, EveryFormGivesTheOneVerdictOnAFileThatIsNotD88) {
         {{"--disk", "1"}, line, {}, ""},
         {{"--track", "3", "--dump"}, line, {}, ""},
         {{"--json"}, "", {"\"disks\":[]", "\"not_d88\":\"" + bare + "\"", "\"sound\":false}"}, ""},
-        {{"--svg", "--check"},
-         "",
-         {"<title id=\"d88-title\">disk.d88: " + std::to_string(file.bytes.size()) +
-              " bytes</title>",
-          ">" + verdict + bare + "</text>"},
-         ""},
-        {{"--raw"}, "", {}, "d88info: disk.d88: " + verdict + reason},
+        {{"--svg", "--check"}, "", {title, drawn}, ""},
+        {{"--raw"}, "", {}, refusal},
     };
     for (const Form& form : forms) {
       SCOPED_TRACE(form.args.empty() ? "text" : form.args[0]);
