@@ -3,8 +3,10 @@
 // writes twenty files of the cut sizes, each to a new temporary file that
 // is then renamed over its name, with the same progress lines. It reads no
 // sector headers, so its files hold the image's first bytes, not the cuts.
+// Given names and sizes, it writes those files instead, the floor of
+// d88cut --files, which follows no directory or chain either.
 //
-//   floor IMAGE
+//   floor IMAGE [NAME SIZE]...
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -26,12 +28,22 @@ constexpr Cut kCuts[] = {
     {"MUS12", 768},  {"MUS13", 1080}, {"MUS14", 2310},  {"MUS01", 512}, {"ADPCM", 65500},
 };
 
-unsigned char g_image[1 << 20];
+unsigned char g_image[2 << 20];
+
+// Writes the first |length| bytes of the image as |name| through a
+// temporary file and a rename, after its progress line; false on a fault.
+bool WriteCut(const char* name, long length) {
+  std::printf("cutting ... %s\n", name);
+  const std::string temporary = std::string(".") + name + "." + std::to_string(getpid());
+  const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  return out >= 0 && write(out, g_image, static_cast<size_t>(length)) == length &&
+         close(out) == 0 && rename(temporary.c_str(), name) == 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 1;
+  if (argc < 2 || argc % 2 != 0) return 1;
   const int in = open(argv[1], O_RDONLY);
   if (in < 0) return 1;
   constexpr size_t kBuffer = 16384;
@@ -41,16 +53,18 @@ int main(int argc, char** argv) {
     size += static_cast<size_t>(got);
   }
   close(in);
-  if (size < 65500) return 1;
   int status = 0;
-  for (const Cut& cut : kCuts) {
-    std::printf("cutting ... %s\n", cut.name);
-    const std::string temporary = std::string(".") + cut.name + "." + std::to_string(getpid());
-    const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (out < 0 || write(out, g_image, cut.length) != cut.length || close(out) != 0 ||
-        rename(temporary.c_str(), cut.name) != 0) {
-      status = 2;
+  if (argc > 2) {
+    for (int i = 2; i + 1 < argc; i += 2) {
+      const long length = std::atol(argv[i + 1]);
+      if (length < 0 || static_cast<size_t>(length) > size) return 1;
+      if (!WriteCut(argv[i], length)) status = 2;
     }
+    return std::fflush(stdout) == 0 ? status : 2;
+  }
+  if (size < 65500) return 1;
+  for (const Cut& cut : kCuts) {
+    if (!WriteCut(cut.name, cut.length)) status = 2;
   }
   return std::fflush(stdout) == 0 ? status : 2;
 }

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "fs/file_words.h"
 #include "os/os.h"
 
 d88::D88Image g_image;
@@ -77,61 +78,15 @@ void NoteProgressError() {
   if (g_progressError == 0) g_progressError = errno != 0 ? errno : EIO;
 }
 
-// Writes out the progress lines so far, so that they come before a message
-// on standard error when both go to one file.
-void FlushProgress() {
-  if (!os::Flush(stdout)) NoteProgressError();
-}
-
 // Why the run stopped at |stop|: the first cause a read of that sector
 // meets, found by walking its track once more. Empty when the sector reads
 // whole after all.
 std::string StopReason(const d88::RunStop& stop) {
   const d88::SectorDiagnosis why = g_image.DiagnoseSector(stop.track, stop.cylinder, stop.head,
                                                           stop.record, stop.sizeCode, stop.wanted);
-  char sector[64];
-  std::snprintf(sector, sizeof(sector), "C%d H%d R%d N%d", stop.cylinder, stop.head, stop.record,
-                stop.sizeCode);
-  char text[192];
-  const int t = stop.track;
-  switch (why.fault) {
-    case d88::SectorFault::kNone:
-      return "";
-    case d88::SectorFault::kTrackAbsent:
-      std::snprintf(text, sizeof(text), "track %d is absent", t);
-      break;
-    case d88::SectorFault::kTrackBeforeFile:
-      std::snprintf(text, sizeof(text), "track %d starts before the start of the file", t);
-      break;
-    case d88::SectorFault::kFileEndsBeforeTrack:
-      std::snprintf(text, sizeof(text), "the file ends before track %d", t);
-      break;
-    case d88::SectorFault::kTrackEmpty:
-      std::snprintf(text, sizeof(text),
-                    "track %d is empty: its first header has a sector count of 0", t);
-      break;
-    case d88::SectorFault::kTrackEndsAtCountZero:
-      std::snprintf(text, sizeof(text),
-                    "track %d ends at its header %d, which has a sector count of 0, before "
-                    "sector %s",
-                    t, why.header, sector);
-      break;
-    case d88::SectorFault::kFileEndsInsideTrack:
-      std::snprintf(text, sizeof(text), "the file ends inside track %d before sector %s", t,
-                    sector);
-      break;
-    case d88::SectorFault::kSectorNotOnTrack:
-      std::snprintf(text, sizeof(text), "track %d has no sector %s", t, sector);
-      break;
-    case d88::SectorFault::kSectorShort:
-      std::snprintf(text, sizeof(text), "sector %s of track %d holds %d bytes, %d wanted", sector,
-                    t, why.dataSize, stop.wanted);
-      break;
-    case d88::SectorFault::kFileEndsInsideSector:
-      std::snprintf(text, sizeof(text), "the file ends inside sector %s of track %d", sector, t);
-      break;
-  }
-  return text;
+  const d88fs::SectorAddress sector = {stop.track, stop.cylinder, stop.head, stop.record,
+                                       stop.sizeCode};
+  return d88fs::SectorFaultText(sector, why, stop.wanted);
 }
 
 // Tells that the file |name| was not written, and why. Returns false, the
@@ -149,8 +104,7 @@ bool CutFile(const char* name, int32_t track, int32_t cylinder, int32_t head, in
   d88::RunStop stop = {};
   const int32_t delivered = g_image.ReadSectors(track, cylinder, head, record, sizeCode,
                                                 g_cutBuffer, skip + length, &stop);
-  const std::string line = std::string("cutting ... ") + name + "\n";
-  if (!os::WriteText(stdout, line.data(), line.size())) NoteProgressError();
+  ShowProgress(name);
 
   // Only bytes this run delivered are written: what lies beyond them in the
   // buffer belongs to an earlier cut.
@@ -175,6 +129,15 @@ bool CutFile(const char* name, int32_t track, int32_t cylinder, int32_t head, in
     return ReportWriteFailure(name, reason.c_str());
   }
   return usable == length;
+}
+
+void ShowProgress(const char* name) {
+  const std::string line = std::string("cutting ... ") + name + "\n";
+  if (!os::WriteText(stdout, line.data(), line.size())) NoteProgressError();
+}
+
+void FlushProgress() {
+  if (!os::Flush(stdout)) NoteProgressError();
 }
 
 int FinishProgress() {

@@ -48,6 +48,13 @@ bool CutFile(const char* name, int32_t track, int32_t cylinder, int32_t head, in
 // number of cuts that read at least one byte of their file.
 bool RunCutSequence(int* cutsRead = nullptr);
 
+// Writes the progress line "cutting ... NAME" to standard output.
+void ShowProgress(const char* name);
+
+// Writes out the progress lines so far, so that they come before a message
+// on standard error when both go to one file.
+void FlushProgress();
+
 // Flushes the progress lines and returns the errno of the first that could
 // not be written, 0 when all of them were.
 int FinishProgress();

@@ -1,5 +1,6 @@
 // d88cut: cuts the twenty files of the built-in list out of the first disk
-// of a D88 image into the current directory.
+// of a D88 image into the current directory; with --files, the files that
+// the disk's own directory names, or those of them given by name.
 //
 // d88cut --help and --version (or -h and -V) write the usage and the version
 // to standard output; d88cut -- NAME takes NAME as the image whatever it
@@ -8,9 +9,11 @@
 // Exit status: 0 when every file was cut whole and every line written, and
 // after the help or the version; 1 on a usage error, a file that cannot be
 // opened, one that cannot be read by position (a FIFO, socket, pipe or
-// device), one that holds no disk, or standard output that is the image; 2
-// when the cuts ran but at least one came up short or could not be written,
-// or the progress lines could not be written.
+// device), one that holds no disk, or standard output that is the image,
+// and with --files a disk without a file system recognised; 2 when the cuts
+// ran but at least one came up short or could not be written, or the
+// progress lines could not be written, and with --files when a name given
+// names no file.
 
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +23,7 @@
 
 #include "d88/d88_version.h"
 #include "extractor/cut_list.h"
+#include "extractor/file_cut.h"
 #include "os/os.h"
 
 namespace {
@@ -42,6 +46,9 @@ const char kHelp[] =
     "\n"
     "  d88cut IMAGE       cut the twenty files out of IMAGE\n"
     "  d88cut -- IMAGE    the same, for an IMAGE whose name begins with \"-\"\n"
+    "  d88cut --files [--] IMAGE [NAME...]\n"
+    "                     cut the files that the disk's own directory names, or\n"
+    "                     those NAMEs select (* and ? allowed), subfolders too\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "\n"
@@ -69,36 +76,9 @@ bool ReadableByPosition(const os::FileStatus& status) {
   return !status.exists || status.regular || status.directory;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // A closed standard output is a write error, never the image opened in
-  // its place.
-  os::OpenStandardDescriptors();
-  os::UseBinaryStandardStreams();
-  // A closed pipe and a file-size limit are write errors, reported like any
-  // other, so that every file is still cut.
-  os::IgnoreWriteSignals();
-  os::RemoveTemporaryOnInterrupt();
-  const std::vector<std::string> args = os::Arguments(argc, argv);
-  // The name it was started under, escaped as every name in a message.
-  const std::string usage =
-      "Usage: " + os::EscapeName(args.empty() ? "d88cut" : args[0].c_str()) + " [d88file]\n";
-  // One argument, or "--" and one argument. Only --help, -h, --version
-  // and -V are options: any other argument, "-" and "-x.d88" too, is the
-  // image.
-  const bool endOfOptions = args.size() == 3 && args[1] == "--";
-  if (args.size() != 2 && !endOfOptions) {
-    os::Message("%s", usage.c_str());
-    return 1;
-  }
-  if (!endOfOptions && (args[1] == "--help" || args[1] == "-h")) return Show(usage + kHelp);
-  if (!endOfOptions && (args[1] == "--version" || args[1] == "-V")) return Show(kVersion);
-  if (!endOfOptions && args[1] == "--") {
-    os::Message("%s", usage.c_str());
-    return 1;
-  }
-  const char* path = args[endOfOptions ? 2 : 1].c_str();
+// Opens |path| as g_image with its first disk selected, as both forms of
+// the cut need it; 0, or the exit status of a refusal already told.
+int OpenImage(const char* path) {
   // Looked at before the open, so that no device is opened at all, and on
   // the open file, in case the name came to stand for another meanwhile.
   const bool byName = ReadableByPosition(os::Examine(path));
@@ -129,6 +109,68 @@ int main(int argc, char** argv) {
     os::Message("%s: no disk image found\n", os::EscapeName(path).c_str());
     return 1;
   }
+  return 0;
+}
+
+// d88cut --files: the cut by the disk's own directory.
+int CutByDirectory(const char* path, const std::vector<std::string>& names) {
+  const int refused = OpenImage(path);
+  if (refused != 0) return refused;
+  const filecut::FilesResult result = filecut::CutFiles(path, names);
+  const int progressError = FinishProgress();
+  if (progressError != 0) {
+    os::Message("d88cut: cannot write the progress lines: %s\n",
+                os::ErrorText(progressError).c_str());
+    return 2;
+  }
+  if (result == filecut::FilesResult::kNoFileSystem) return 1;
+  return result == filecut::FilesResult::kComplete ? 0 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A closed standard output is a write error, never the image opened in
+  // its place.
+  os::OpenStandardDescriptors();
+  os::UseBinaryStandardStreams();
+  // A closed pipe and a file-size limit are write errors, reported like any
+  // other, so that every file is still cut.
+  os::IgnoreWriteSignals();
+  os::RemoveTemporaryOnInterrupt();
+  const std::vector<std::string> args = os::Arguments(argc, argv);
+  // The name it was started under, escaped as every name in a message.
+  const std::string usage =
+      "Usage: " + os::EscapeName(args.empty() ? "d88cut" : args[0].c_str()) + " [d88file]\n";
+  // d88cut --files [--] IMAGE [NAME...]: the image, then the names. An
+  // image named --files is cut with d88cut -- --files.
+  if (args.size() >= 2 && args[1] == "--files") {
+    const size_t at = args.size() > 2 && args[2] == "--" ? 3 : 2;
+    if (at >= args.size()) {
+      os::Message("%s", usage.c_str());
+      return 1;
+    }
+    return CutByDirectory(
+        args[at].c_str(),
+        std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end()));
+  }
+  // One argument, or "--" and one argument. Only --help, -h, --version
+  // and -V are options: any other argument, "-" and "-x.d88" too, is the
+  // image.
+  const bool endOfOptions = args.size() == 3 && args[1] == "--";
+  if (args.size() != 2 && !endOfOptions) {
+    os::Message("%s", usage.c_str());
+    return 1;
+  }
+  if (!endOfOptions && (args[1] == "--help" || args[1] == "-h")) return Show(usage + kHelp);
+  if (!endOfOptions && (args[1] == "--version" || args[1] == "-V")) return Show(kVersion);
+  if (!endOfOptions && args[1] == "--") {
+    os::Message("%s", usage.c_str());
+    return 1;
+  }
+  const char* path = args[endOfOptions ? 2 : 1].c_str();
+  const int refused = OpenImage(path);
+  if (refused != 0) return refused;
   int cutsRead = 0;
   const bool complete = RunCutSequence(&cutsRead);
   const int progressError = FinishProgress();

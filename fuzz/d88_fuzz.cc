@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "d88/d88_image.h"
+#include "fs/file_system.h"
 #include "inspector/raw_image.h"
 #include "inspector/report_scan.h"
 #include "inspector/svg_writer.h"
@@ -91,6 +93,12 @@ class SampleWriter : public inspector::ReportWriter {
     if (more_++ < 2) out_->MoreLikeIt(place, more);
   }
   void Layout(const inspector::LayoutFacts& layout) override { out_->Layout(layout); }
+  void FileSystem(int disk, const d88fs::Detection& found) override {
+    out_->FileSystem(disk, found);
+  }
+  void DiskFile(int disk, const d88fs::FileEntry& entry) override {
+    if (files_++ < 4 || !entry.complete) out_->DiskFile(disk, entry);
+  }
   void EndDisk(int disk) override { out_->EndDisk(disk); }
   void End() override { out_->End(); }
   bool Failed() const override { return out_->Failed(); }
@@ -99,6 +107,7 @@ class SampleWriter : public inspector::ReportWriter {
   inspector::ReportWriter* out_;
   int tracks_ = 0;
   int more_ = 0;
+  int files_ = 0;
   int warned_[inspector::kAnomalyKinds] = {};
 };
 
@@ -129,6 +138,31 @@ std::FILE* Sink() {
   }();
   std::clearerr(sink);
   return sink;
+}
+
+// Walks the file system of the selected disk, if one is found, and reads
+// every file into a buffer, as d88cut --files does: the walk stays within
+// its bounds, and a file's bytes never exceed its pieces'.
+void WalkFiles(d88::D88Image& image) {
+  const d88fs::Detection found = d88fs::DetectFileSystem(image);
+  if (found.kind == d88fs::FileSystemKind::kNone) return;
+  static std::vector<uint8_t> bytes;
+  int64_t entries = 0;
+  d88fs::ListFiles(image, found, [&](const d88fs::FileEntry& entry, const d88fs::Pieces& pieces) {
+    if (++entries > d88fs::kMaxEntries + 1) std::abort();
+    if (entry.path.size() > d88fs::kMaxDepth + 1) std::abort();
+    int64_t total = 0;
+    for (const d88fs::SectorPiece& piece : pieces) {
+      if (piece.bytes <= 0 || piece.bytes > 128 << piece.sector.sizeCode) std::abort();
+      total += piece.bytes;
+    }
+    if (!entry.isDirectory && entry.complete && total != entry.size) std::abort();
+    bytes.clear();
+    const d88fs::ReadResult read = d88fs::ReadFile(image, pieces, &bytes);
+    if (read.bytes != static_cast<int64_t>(bytes.size()) || read.bytes > total) std::abort();
+    if (read.complete != (read.bytes == total)) std::abort();
+    return true;
+  });
 }
 
 uint8_t Pick(const uint8_t* data, size_t size, size_t index) {
@@ -216,6 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ReadRun(image, track, Pick(data, size, 7), Pick(data, size, 8), Pick(data, size, 9), sizeCode,
             length);
+    if (inRange) WalkFiles(image);
   }
 
   // The inspector's scan, written out as text to nowhere: of every disk
@@ -231,6 +266,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   inspector::TextWriter text(nowhere);
   SampleWriter writer(&text);
   inspector::ReportOptions options;
+  options.files = (Pick(data, size, 17) & 1) != 0;
   if (count <= 4) {
     inspector::ScanImage(image, shownPath, static_cast<int64_t>(size), options, &writer);
   } else {
@@ -240,6 +276,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (count > 0) {
+    options.files = false;
     options.disk = chosen;
     options.track = Pick(data, size, 11) % d88::kMaxTracks;
     options.dump = (Pick(data, size, 13) & 1) != 0;

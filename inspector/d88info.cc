@@ -41,6 +41,7 @@ using inspector::ReportOptions;
 const char kUsage[] =
     "usage: d88info [--disk N] [--track T [--dump] [--sector K] [--no-squeeze]]\n"
     "               [--json] [--check] [--] IMAGE\n"
+    "       d88info [--disk N] --files [--json] [--check] [--] IMAGE\n"
     "       d88info [--disk N] [--track T [--sector K]] --raw [--] IMAGE > FILE\n"
     "       d88info [--disk N] [--check] --svg [--] IMAGE > FILE.svg\n"
     "       d88info --help | --version\n";
@@ -57,6 +58,7 @@ const char kHelp[] =
     "  -v, --no-squeeze           dumps show every line; otherwise a line that\n"
     "                             repeats the one before is shown as \"*\"\n"
     "      --json                 the whole report as one JSON document\n"
+    "      --files                each disk's file system and the files it holds\n"
     "      --check                status 2 when the report gives any warning\n"
     "      --raw                  bytes, not a report: the data of sector K, of\n"
     "                             track T, or the disk as a raw sector image\n"
@@ -76,7 +78,7 @@ const char kVersion[] = "d88info (d88cut) " D88_VERSION_STRING
                         "This is free software: you are free to change and redistribute it.\n"
                         "There is NO WARRANTY, to the extent permitted by law.\n";
 
-enum LongOnly { kDump = 256, kSector, kJson, kCheck, kRaw, kSvg };
+enum LongOnly { kDump = 256, kSector, kJson, kCheck, kRaw, kSvg, kFiles };
 
 const option kOptions[] = {
     {"disk", required_argument, nullptr, 'd'},
@@ -87,6 +89,7 @@ const option kOptions[] = {
     {"check", no_argument, nullptr, kCheck},
     {"raw", no_argument, nullptr, kRaw},
     {"svg", no_argument, nullptr, kSvg},  // a picture, not a report
+    {"files", no_argument, nullptr, kFiles},
     {"no-squeeze", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -231,6 +234,9 @@ int ParseCommandLine(int argc, char** argv, CommandLine* line) {
       case kSvg:
         line->svg = true;
         break;
+      case kFiles:
+        report.files = true;
+        break;
       default:  // '?' or ':'
         return OptionError(code, argv);
     }
@@ -252,6 +258,9 @@ int ParseCommandLine(int argc, char** argv, CommandLine* line) {
       {line->svg && line->dumpAll, "--svg draws a picture: not with --dump"},
       {line->svg && !line->squeeze, "--svg draws a picture: not with -v (--no-squeeze)"},
       {line->svg && report.track >= 0, "--svg draws whole disks: not with --track"},
+      {report.files && line->svg, "--files lists the files: not with --svg"},
+      {report.files && line->raw, "--files lists the files: not with --raw"},
+      {report.files && report.track >= 0, "--files lists the files: not with --track"},
       {report.dump && report.track < 0, "--dump and --sector need --track"},
       {line->raw && line->json, "--raw writes bytes, not a report: not with --json"},
       {line->raw && line->dumpAll, "--raw writes bytes, not a report: not with --dump"},
@@ -419,7 +428,7 @@ int Run(const CommandLine& line) {
     return Report(image, line, size, &writer);
   }
 #endif
-  inspector::TextWriter writer(stdout, line.squeeze);
+  inspector::TextWriter writer(stdout, line.squeeze, line.report.files);
   // The one line of the verdict alone: the report's first line, with the
   // disks the index counted, would say otherwise.
   if (notD88) {

@@ -1,5 +1,7 @@
 #include "inspector/disk_report.h"
 
+#include "fs/file_words.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -36,11 +38,6 @@ std::string Format(const char* format, ...) {
   va_end(again);
   return text;
 }
-
-// Whether a byte of 0x80 or more may stand alone as a Shift_JIS character:
-// 0x80, 0xA0 and 0xFD-0xFF are none in Shift_JIS, though code page 932
-// maps some of them on some systems.
-bool ShiftJisSingle(uint8_t byte) { return byte != 0x80 && byte != 0xA0 && byte < 0xFD; }
 
 // The nominal data length of size code N, as a number where it is small.
 std::string NominalSize(int sizeCode) {
@@ -170,22 +167,7 @@ const char* KindName(Anomaly kind) {
 }
 
 std::string ShowName(const uint8_t* bytes, size_t length) {
-  std::string shown;
-  for (size_t i = 0; i < length;) {
-    const uint8_t byte = bytes[i];
-    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
-      shown += static_cast<char>(byte);
-      ++i;
-    } else if (byte >= 0x80 && ShiftJisSingle(byte) && os::ShiftJisToUtf8(bytes + i, 1, &shown)) {
-      ++i;
-    } else if (byte >= 0x80 && i + 1 < length && os::ShiftJisToUtf8(bytes + i, 2, &shown)) {
-      i += 2;
-    } else {
-      shown += Format("\\x%02X", byte);
-      ++i;
-    }
-  }
-  return shown;
+  return d88fs::ShowDiskText(bytes, length);
 }
 
 std::string ShowPath(const char* path) { return os::EscapeName(path); }

@@ -1,5 +1,6 @@
 #include "inspector/json_writer.h"
 
+#include "fs/file_words.h"
 #include "inspector/disk_report.h"
 
 namespace inspector {
@@ -225,6 +226,52 @@ void JsonWriter::CloseTrack() {
   rest["warnings"] = trackWarnings_;
   Write("," + Members(rest) + "}");
   trackOpen_ = false;
+}
+
+void JsonWriter::FileSystem(int, const d88fs::Detection& found) {
+  CloseTrack();
+  Json system;
+  const bool none = found.kind == d88fs::FileSystemKind::kNone;
+  system["kind"] = none ? Json(nullptr) : Json(d88fs::KindName(found.kind));
+  system["reason"] = none ? Json(d88fs::NotRecognisedText(found)) : Json(nullptr);
+  Json geometry = nullptr;
+  if (!none) {
+    const d88fs::Geometry& g = found.geometry;
+    geometry = {{"cylinders", g.cylinders},
+                {"heads", g.heads},
+                {"sectors_per_track", g.sectorsPerTrack},
+                {"sector_size", g.SectorSize()}};
+  }
+  system["geometry"] = geometry;
+  Write("],\"file_system\":" + system.dump() + ",\"files\":[");
+  filesWritten_ = 0;
+}
+
+void JsonWriter::DiskFile(int, const d88fs::FileEntry& e) {
+  Json object;
+  object["path"] = d88fs::ShowPath(e.path);
+  std::string raw;
+  for (const std::string& name : e.path)
+    raw += (raw.empty() ? "" : "2f") +
+           HexBytes(reinterpret_cast<const uint8_t*>(name.data()), name.size());
+  object["path_hex"] = raw;
+  object["directory"] = e.isDirectory;
+  object["size"] = e.size;
+  object["kind"] = e.kind;
+  Json attributes = Json::array();
+  for (size_t at = 0; at < e.attributes.size();) {
+    size_t end = e.attributes.find(' ', at);
+    if (end == std::string::npos) end = e.attributes.size();
+    attributes.push_back(e.attributes.substr(at, end - at));
+    at = end + 1;
+  }
+  object["attributes"] = attributes;
+  object["date"] = e.date.empty() ? Json(nullptr) : Json(e.date);
+  object["complete"] = e.complete;
+  object["fault"] = e.complete ? Json(nullptr) : Json(d88fs::FaultKindWord(e.fault));
+  object["reason"] = e.complete ? Json(nullptr) : Json(d88fs::EntryFaultText(e));
+  if (!e.complete) sound_ = false;
+  Write((filesWritten_++ > 0 ? "," : "") + object.dump());
 }
 
 void JsonWriter::EndDisk(int) {

@@ -38,6 +38,8 @@ class JsonWriter : public ReportWriter {
   void Warn(const Warning& warning) override;
   void MoreLikeIt(const Warning& place, int64_t more) override;
   void Layout(const LayoutFacts& layout) override;
+  void FileSystem(int disk, const d88fs::Detection& found) override;
+  void DiskFile(int disk, const d88fs::FileEntry& entry) override;
   void EndDisk(int disk) override;
   void End() override;
   bool Failed() const override { return out_.error() != 0; }
@@ -64,6 +66,7 @@ class JsonWriter : public ReportWriter {
   bool disksOpen_ = false;  // "disks": [ is written
   bool diskOpen_ = false;   // a disk's object is open
   int tracksWritten_ = 0;
+  int filesWritten_ = 0;
   bool trackOpen_ = false;  // a track's object is open up to its sectors
   TrackFacts track_ = {};   // the open track
   int sectorsWritten_ = 0;  // of the open track: positions passed

@@ -267,6 +267,8 @@ class Scanner {
   }
 
   void DiskWarnings(int index, const uint8_t* header);
+  // The file system of disk |index| and the entries of its tree.
+  void Files(int index);
   void TrackList(int index);
   void Track(int disk, int track, bool detail);
   // Lists the headers of a present track into sectors_ and fills |facts|.
@@ -390,7 +392,18 @@ void Scanner::Disk(int index) {
     writer_->TracksPresent(index, present);
     TrackList(index);
   }
+  if (options_.files && !writer_->Failed()) Files(index);
   writer_->EndDisk(index);
+}
+
+void Scanner::Files(int index) {
+  const d88fs::Detection found = d88fs::DetectFileSystem(image_);
+  writer_->FileSystem(index, found);
+  d88fs::ListFiles(image_, found, [&](const d88fs::FileEntry& entry, const d88fs::Pieces&) {
+    writer_->DiskFile(index, entry);
+    if (!entry.complete) ++warnings_;
+    return !writer_->Failed();
+  });
 }
 
 void Scanner::TrackList(int index) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "d88/d88_image.h"
+#include "fs/file_system.h"
 
 namespace inspector {
 
@@ -38,6 +39,8 @@ struct ReportOptions {
   // FileFacts::tables: the track table of every disk shown, read before
   // the first disk is scanned.
   bool tablesFirst = false;
+  // After each disk's tracks: its file system and every entry of its tree.
+  bool files = false;
 };
 
 // Every anomaly the scan tells of, with the fields of Warning that it
@@ -294,6 +297,11 @@ class ReportWriter {
   // track -1 for those of the disk's table entries.
   virtual void MoreLikeIt(const Warning& place, int64_t more) = 0;
   virtual void Layout(const LayoutFacts& layout) = 0;
+  // With ReportOptions::files, after Layout (or the track asked for): the
+  // file system found on |disk|, or why none was, then each entry of its
+  // tree as the walk finds it. An entry that is not complete is a warning.
+  virtual void FileSystem(int /*disk*/, const d88fs::Detection& /*found*/) {}
+  virtual void DiskFile(int /*disk*/, const d88fs::FileEntry& /*entry*/) {}
   virtual void EndDisk(int disk) = 0;
   virtual void End() = 0;
   // True once output could not be written; the scan then stops.

@@ -1,5 +1,6 @@
 #include "inspector/text_writer.h"
 
+#include "fs/file_words.h"
 #include "inspector/disk_report.h"
 
 namespace inspector {
@@ -56,11 +57,13 @@ void TextWriter::Disk(const DiskFacts& disk) {
 }
 
 void TextWriter::TracksPresent(int disk, int count) {
+  if (filesOnly_) return;
   Write("disk " + Number(disk) + ": " + Number(count) +
         (count == 1 ? " track present\n" : " tracks present\n"));
 }
 
 void TextWriter::Track(const TrackFacts& t) {
+  if (filesOnly_) return;
   if (t.detail) {
     if (t.state == TrackState::kAbsent) {
       Write("track " + Number(t.track) + ": absent (table entry " + StoredField(t.entry) +
@@ -137,7 +140,37 @@ void TextWriter::MoreLikeIt(const Warning& place, int64_t more) {
 }
 
 void TextWriter::Layout(const LayoutFacts& layout) {
+  if (filesOnly_) return;
   Write("disk " + Number(layout.disk) + ": layout: " + DescribeLayout(layout) + "\n");
+}
+
+void TextWriter::FileSystem(int disk, const d88fs::Detection& found) {
+  if (found.kind == d88fs::FileSystemKind::kNone) {
+    Write("disk " + Number(disk) + ": no file system recognised (" +
+          d88fs::NotRecognisedText(found) + ")\n");
+    return;
+  }
+  const d88fs::Geometry& g = found.geometry;
+  Write("disk " + Number(disk) + ": file system " + d88fs::KindName(found.kind) + " (" +
+        Number(g.cylinders) + (g.cylinders == 1 ? " cylinder, " : " cylinders, ") +
+        Number(g.heads) + (g.heads == 1 ? " head, " : " heads, ") + Number(g.sectorsPerTrack) +
+        " sectors of " + Number(g.SectorSize()) + " bytes a track)\n");
+}
+
+void TextWriter::DiskFile(int disk, const d88fs::FileEntry& e) {
+  const std::string path = d88fs::ShowPath(e.path);
+  line_ = "  " + path + (e.isDirectory && !e.path.empty() ? "/: " : ": ");
+  if (!e.isDirectory) line_ += Number(e.size) + (e.size == 1 ? " byte, " : " bytes, ");
+  line_ += e.kind;
+  if (!e.attributes.empty()) line_ += ", " + e.attributes;
+  if (!e.date.empty()) line_ += ", " + e.date;
+  if (!e.complete) line_ += ", damaged";
+  line_ += "\n";
+  if (!e.complete) {
+    line_ +=
+        "warning: disk " + Number(disk) + ", file " + path + ": " + d88fs::EntryFaultText(e) + "\n";
+  }
+  Write(line_);
 }
 
 }  // namespace inspector

@@ -16,7 +16,10 @@ namespace inspector {
 class TextWriter : public ReportWriter {
  public:
   // With |squeeze|, dumps show a line that repeats the one before as "*".
-  explicit TextWriter(std::FILE* out, bool squeeze = true) : out_(out), squeeze_(squeeze) {}
+  // With |filesOnly|, the tracks and the layout are not shown: the disk,
+  // its warnings, its file system and its files.
+  explicit TextWriter(std::FILE* out, bool squeeze = true, bool filesOnly = false)
+      : out_(out), squeeze_(squeeze), filesOnly_(filesOnly) {}
 
   void File(const FileFacts& file) override;
   void NotD88(const FileFacts& file, const NotD88Facts& why) override;
@@ -29,6 +32,8 @@ class TextWriter : public ReportWriter {
   void Warn(const Warning& warning) override;
   void MoreLikeIt(const Warning& place, int64_t more) override;
   void Layout(const LayoutFacts& layout) override;
+  void FileSystem(int disk, const d88fs::Detection& found) override;
+  void DiskFile(int disk, const d88fs::FileEntry& entry) override;
   void EndDisk(int) override {}
   void End() override { out_.Flush(); }
   bool Failed() const override { return out_.error() != 0; }
@@ -41,6 +46,7 @@ class TextWriter : public ReportWriter {
 
   CheckedOutput out_;
   const bool squeeze_;
+  const bool filesOnly_;
   std::string line_;
   std::vector<d88::SectorHeader> own_;  // a track's headers listed with it
 };

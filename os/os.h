@@ -155,15 +155,23 @@ const char* RefusalToReplace(const char* name);
 // The temporary file that takes the place of a name: open only inside
 // ReplaceFile.
 struct OutputFile {
-  intptr_t handle = -1;     // a file descriptor or a HANDLE; -1 when closed
-  char temporary[80] = {};  // its name, ".NAME." and a random part
+  intptr_t handle = -1;       // a file descriptor or a HANDLE; -1 when closed
+  char temporary[1024] = {};  // its name: the folders of the name, then
+                              // ".NAME." and a random part
 };
 
-// Writes |size| bytes at |data| to a new temporary file beside |name| in
-// the current directory, created exclusively, and moves it over |name| in
-// one step once every byte is written and the file is closed. Returns
-// false with the system's words in |*reason| when any step fails; the
-// temporary file is then removed and |name| is as it was.
+// Makes the folder |path|, relative to the current directory, unless it is
+// one already. False, with the system's words in |*reason|, when it cannot
+// be made or its name stands for anything but a folder: a symlink (on
+// Windows any reparse point) is refused even where it leads to a folder,
+// since it could lead out of the current directory.
+bool MakeDirectory(const char* path, std::string* reason);
+
+// Writes |size| bytes at |data| to a new temporary file beside |name| (a
+// name in the current directory, or below it in folders joined by '/'), created exclusively, and
+// moves it over |name| in one step once every byte is written and the file is closed. Returns false
+// with the system's words in |*reason| when any step fails; the temporary file is then removed and
+// |name| is as it was.
 bool ReplaceFile(const char* name, const uint8_t* data, size_t size, OutputFile* file,
                  std::string* reason);
 

@@ -110,6 +110,9 @@ bool NameTemporary(const char* name, OutputFile* file) {
   static uint64_t state = 0;
   const size_t length = std::strlen(name);
   if (length + 9 > sizeof(file->temporary)) return false;
+  // Beside the name: in its folder, the dot before its last part.
+  const char* slash = std::strrchr(name, '/');
+  const size_t folder = slash == nullptr ? 0 : static_cast<size_t>(slash - name) + 1;
   if (state == 0) {
     state = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
             reinterpret_cast<uintptr_t>(&state);
@@ -117,9 +120,11 @@ bool NameTemporary(const char* name, OutputFile* file) {
   state = state * 6364136223846793005u + 1442695040888963407u;
   uint64_t bits = state >> 16;
   char* at = file->temporary;
+  std::memcpy(at, name, folder);
+  at += folder;
   *at++ = '.';
-  std::memcpy(at, name, length);
-  at += length;
+  std::memcpy(at, name + folder, length - folder);
+  at += length - folder;
   *at++ = '.';
   for (int i = 0; i < 6; ++i, bits /= 62) *at++ = kLetters[bits % 62];
   *at = '\0';

@@ -355,6 +355,20 @@ void NoteImageFile(std::FILE* image) {
   g_imageKnown = image != nullptr && fstat(fileno(image), &g_image) == 0;
 }
 
+bool MakeDirectory(const char* path, std::string* reason) {
+  if (mkdir(path, 0777) == 0) return true;
+  const int error = errno;
+  struct stat own;
+  if (error == EEXIST && lstat(path, &own) == 0) {
+    if (S_ISDIR(own.st_mode)) return true;
+    *reason = S_ISLNK(own.st_mode) ? "a symlink stands there, not a folder"
+                                   : "a file stands there, not a folder";
+    return false;
+  }
+  *reason = std::strerror(error);
+  return false;
+}
+
 const char* RefusalToReplace(const char* name) {
   struct stat own;
   if (lstat(name, &own) != 0) return nullptr;  // nothing there yet

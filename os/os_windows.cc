@@ -324,6 +324,22 @@ void NoteImageFile(std::FILE* image) {
   g_imageKnown = image != nullptr && IdentityOf(HandleOf(image), &g_image);
 }
 
+bool MakeDirectory(const char* path, std::string* reason) {
+  const std::wstring wide = Widen(path);
+  if (CreateDirectoryW(wide.c_str(), nullptr)) return true;
+  const DWORD error = GetLastError();
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES) {
+    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (folder && !link) return true;
+    *reason = link ? "a link stands there, not a folder" : "a file stands there, not a folder";
+    return false;
+  }
+  *reason = SystemWords(error);
+  return false;
+}
+
 const char* RefusalToReplace(const char* name) {
   const std::wstring wide = Widen(name);
   const DWORD attributes = GetFileAttributesW(wide.c_str());

@@ -13,6 +13,7 @@
 
 #include "inspector/disk_report.h"
 #include "tests/support/d88_test_image.h"
+#include "tests/support/fat_image.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -427,7 +428,8 @@ class JsonContractTest : public JsonTest {
       }
       EXPECT_TRUE(HasType(member, documented->second)) << prefix + key << ": " << member.dump();
       Check(member, prefix + key);
-      if (key == "kind") {
+      if (key == "kind" && path.size() >= 10 &&
+          path.compare(path.size() - 10, 10, "warnings[]") == 0) {
         EXPECT_NE(std::find(kinds.begin(), kinds.end(), member.get<std::string>()), kinds.end())
             << member;
       }
@@ -511,12 +513,33 @@ TEST_F(JsonContractTest, DocumentsHaveTheDocumentedMembers) {
       {"empty, shared, inside and absent tracks", d88test::BuildDisk(odd), {}, 0, ""},
       {"more than 64 disks", d88test::BuildImage(std::vector<d88test::DiskSpec>(70)), {}, 0, ""},
       {"a raw sector dump", std::vector<uint8_t>(4096, 0xE5), {}, 1, ""},
+      {"the example's files: no file system", ExampleDisk(), {"--files"}, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const json report = Report(c.bytes, c.args, c.status, c.err);
     ASSERT_FALSE(report.is_discarded());
     Check(report, "");
+  }
+  if (!d88test::HaveMtools()) return;
+  // A real FAT12 disk whose files are whole, and the same with a sector
+  // missing from a file.
+  const d88test::FatGeometry& geometry = d88test::FatGeometries()[0];
+  std::vector<d88test::FatFile> files;
+  const std::vector<uint8_t> raw = d88test::MakeFatImage(geometry, dir.path(), &files);
+  ASSERT_FALSE(raw.empty());
+  d88test::DiskSpec disk = d88test::FatDisk(geometry, raw);
+  for (bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "FAT12, a sector missing" : "FAT12");
+    if (damaged) {
+      const int64_t sector = d88test::FirstSectorOf(geometry, raw, files.back());
+      ASSERT_GE(sector, 0);
+      disk.tracks[sector / geometry.sectors].sectors[sector % geometry.sectors].r = 99;
+    }
+    const json report = Report(d88test::BuildDisk(disk), {"--files"});
+    ASSERT_FALSE(report.is_discarded());
+    Check(report, "");
+    EXPECT_EQ(report["sound"], !damaged);
   }
 }
 

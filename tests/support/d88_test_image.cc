@@ -1,5 +1,6 @@
 #include "tests/support/d88_test_image.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -50,6 +51,30 @@ DiskSpec PlainDisk(int tracks, int sectors, int n) {
   DiskSpec disk;
   for (int t = 0; t < tracks; ++t) {
     disk.tracks.push_back(PlainTrack(t, t / 2, t % 2, 1, sectors, n));
+  }
+  return disk;
+}
+
+DiskSpec RawImageDisk(const std::vector<uint8_t>& raw, int cylinders, int heads, int sectors, int n,
+                      uint8_t mediaType, int first) {
+  DiskSpec disk;
+  disk.mediaType = mediaType;
+  const size_t size = size_t{128} << n;
+  size_t at = 0;
+  for (int c = 0; c < cylinders; ++c) {
+    for (int h = 0; h < heads; ++h) {
+      TrackSpec track = PlainTrack(heads == 1 ? c : 2 * c + h, c, h, first, sectors, n);
+      for (SectorSpec& sector : track.sectors) {
+        sector.defaultData = false;
+        sector.data.assign(size, 0);
+        if (at < raw.size()) {
+          std::copy(raw.begin() + at, raw.begin() + std::min(raw.size(), at + size),
+                    sector.data.begin());
+        }
+        at += size;
+      }
+      disk.tracks.push_back(track);
+    }
   }
   return disk;
 }

@@ -44,6 +44,14 @@ TrackSpec PlainTrack(int index, int c, int h, int first, int count, int n = 1);
 // |tracks| tracks with index 2 * C + H, each |sectors| sectors R 1 .. sectors.
 DiskSpec PlainDisk(int tracks, int sectors, int n = 1);
 
+// A disk that stores the raw image |raw|, sector after sector in logical
+// order: |cylinders| x |heads| tracks (index 2 * C + H, or C with one head)
+// of |sectors| sectors R first .. first + sectors - 1 of size code |n|,
+// filled from |raw| track by track, head 0 before head 1; sectors past the
+// end of |raw| are zeros.
+DiskSpec RawImageDisk(const std::vector<uint8_t>& raw, int cylinders, int heads, int sectors, int n,
+                      uint8_t mediaType, int first = 1);
+
 // The sample disk: 160 tracks (C 0-79, H 0-1) of 18 sectors R 1-18, N 1,
 // 256 bytes each, media type 0x10; 784,048 bytes.
 DiskSpec SampleDisk();

@@ -16,7 +16,8 @@ const char kUsage[] =
     "usage: make_sample_image [--shared-block | --endless-counts | --chained-headers |\n"
     "                          --spread-chain | --spread-chain-16k | --staggered-chain |\n"
     "                          --staggered-distinct | --overlapping-disks |\n"
-    "                          --shifted-disks] [--] OUTPUT.d88\n";
+    "                          --shifted-disks] [--] OUTPUT.d88\n"
+    "       make_sample_image --wrap-2hd RAW [--] OUTPUT.d88\n";
 
 const char kHelp[] =
     "Writes the sample D88 image, or with an option a hostile image:\n"
@@ -32,7 +33,9 @@ const char kHelp[] =
     "  --overlapping-disks  788 bytes: 64 disk headers at one offset, each track\n"
     "                     entry 2^32 - 1\n"
     "  --shifted-disks    1,724 bytes: disk 0, then 63 disk headers 4 bytes apart,\n"
-    "                     each track entry 2^32 - 1 but where a size field lies\n";
+    "                     each track entry 2^32 - 1 but where a size field lies\n"
+    "  --wrap-2hd RAW     the raw sector image RAW as a PC-98 2HD disk: 77 cylinders,\n"
+    "                     2 heads, 8 sectors of 1024 bytes\n";
 
 int Usage(const char* problem) {
   std::fprintf(stderr, "make_sample_image: %s\n%s", problem, kUsage);
@@ -44,6 +47,7 @@ int Usage(const char* problem) {
 int main(int argc, char** argv) {
   std::string kind;
   const char* path = nullptr;
+  const char* raw = nullptr;
   bool options = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -51,7 +55,10 @@ int main(int argc, char** argv) {
       std::printf("%s\n%s", kUsage, kHelp);
       return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    if (options && arg == "--") {
+    if (options && arg == "--wrap-2hd" && i + 1 < argc && kind.empty()) {
+      kind = arg;
+      raw = argv[++i];
+    } else if (options && arg == "--") {
       options = false;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       if (!kind.empty()) return Usage("one image at a time");
@@ -71,7 +78,11 @@ int main(int argc, char** argv) {
   if (path == nullptr) return Usage("no output given");
 
   bool written = false;
-  if (kind == "--spread-chain") {
+  if (kind == "--wrap-2hd") {
+    const std::vector<uint8_t> bytes = d88test::ReadFile(raw);
+    written = !bytes.empty() && d88test::WriteFile(path, d88test::BuildDisk(d88test::RawImageDisk(
+                                                             bytes, 77, 2, 8, 3, 0x20)));
+  } else if (kind == "--spread-chain") {
     written = d88test::WriteSpreadChainImage(path);
   } else if (kind == "--spread-chain-16k") {
     written = d88test::WriteSpreadChainImage(path, 65535 - 160 * 18, 16384);

@@ -31,7 +31,8 @@ TRACK_MODES = [
     ["--track", "1", "--sector", "200"],
     ["--track", "163", "--dump"],
 ]
-MODES = [[]] + TRACK_MODES
+# --files walks each disk's file system as well.
+MODES = [[], ["--files"]] + TRACK_MODES
 
 # make_sample_image's images, with the modes each is shown in. The whole
 # report of --chained-headers, megabytes that take the validator seconds,
@@ -158,7 +159,8 @@ def main():
         report(image, modes)
         os.remove(image)
 
-    real = sorted(glob.glob(os.path.join(args.images, "*.d88"))) if args.images else []
+    real = sorted(p for p in glob.glob(os.path.join(args.images, "*"))
+                  if p.lower().endswith((".d88", ".d77"))) if args.images else []
     for image in real:
         report(image, MODES)
     if not real:

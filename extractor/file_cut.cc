@@ -1,0 +1,315 @@
+#include "extractor/file_cut.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "extractor/cut_list.h"
+#include "fs/file_system.h"
+#include "fs/file_words.h"
+#include "os/os.h"
+
+namespace filecut {
+
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Folded(const std::string& text) {
+  std::string folded = text;
+  for (char& c : folded) c = Lower(c);
+  return folded;
+}
+
+void AppendEscape(std::string* out, uint8_t byte) {
+  char escape[4];
+  std::snprintf(escape, sizeof(escape), "%%%02X", byte);
+  *out += escape;
+}
+
+// Whether a byte of 0x80 or more may stand alone as a Shift_JIS character.
+bool ShiftJisSingle(uint8_t byte) { return byte != 0x80 && byte != 0xA0 && byte < 0xFD; }
+
+// The names Windows keeps for devices, in any case and with any extension.
+bool ReservedOnWindows(const std::string& name) {
+  const std::string base = Folded(name.substr(0, name.find('.')));
+  static const char* const kDevices[] = {"con", "prn", "aux", "nul"};
+  for (const char* device : kDevices) {
+    if (base == device) return true;
+  }
+  return base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
+// A pattern matches a path, its last name, or the path of a folder above
+// it.
+bool Selects(const char* pattern, const std::string& path, bool foldCase) {
+  if (MatchName(pattern, path.c_str(), foldCase)) return true;
+  const size_t slash = path.rfind('/');
+  if (std::strchr(pattern, '/') == nullptr && slash != std::string::npos &&
+      MatchName(pattern, path.c_str() + slash + 1, foldCase)) {
+    return true;
+  }
+  for (size_t at = path.find('/'); at != std::string::npos; at = path.find('/', at + 1)) {
+    if (MatchName(pattern, path.substr(0, at).c_str(), foldCase)) return true;
+  }
+  return false;
+}
+
+// One cut by the directory: the names written so far, by their folded
+// spelling, and the folders made.
+class Cutter {
+ public:
+  Cutter(const std::vector<std::string>& patterns, bool foldCase)
+      : patterns(patterns), used(patterns.size(), false), foldCase(foldCase) {}
+
+  // Cuts or makes |entry|; false when it was not cut whole.
+  bool Take(const d88fs::FileEntry& entry, const d88fs::Pieces& pieces);
+
+  // Tells each pattern that named nothing; false when there was one.
+  bool TellUnused();
+
+ private:
+  bool Selected(const std::string& shown);
+  // The spelling under which |entry| is written, its folder's as made;
+  // false with the reason when it cannot be.
+  bool OutputName(const d88fs::FileEntry& entry, std::string* name, std::string* reason);
+  bool MakeFolders(const std::string& name, std::string* reason);
+
+  const std::vector<std::string>& patterns;
+  std::vector<bool> used;
+  const bool foldCase;
+  std::set<std::string> taken;                 // folded output names
+  std::map<std::string, std::string> folders;  // a folder's shown path: its output name
+  std::set<std::string> made;                  // folders made or found
+  std::vector<uint8_t> bytes;                  // the file at hand
+};
+
+bool Cutter::Selected(const std::string& shown) {
+  if (patterns.empty()) return true;
+  bool selected = false;
+  for (size_t k = 0; k < patterns.size(); ++k) {
+    if (Selects(patterns[k].c_str(), shown, foldCase)) {
+      used[k] = true;
+      selected = true;
+    }
+  }
+  return selected;
+}
+
+bool Cutter::OutputName(const d88fs::FileEntry& entry, std::string* name, std::string* reason) {
+  std::vector<std::string> parent = entry.path;
+  parent.pop_back();
+  std::string folder;
+  if (!parent.empty()) {
+    const auto found = folders.find(d88fs::ShowPath(parent));
+    if (found == folders.end()) {
+      *reason = "its folder was not made";
+      return false;
+    }
+    folder = found->second + "/";
+  }
+  bool changed = false;
+  const std::string safe = SafeName(entry.path.back(), &changed);
+  std::string candidate = folder + safe;
+  // Two names that fold to one are both kept: the later one gets ~2, ~3,
+  // ... before its extension.
+  for (int k = 2; taken.count(Folded(candidate)) != 0; ++k) {
+    const size_t dot = safe.rfind('.');
+    const size_t at = dot == std::string::npos || dot == 0 ? safe.size() : dot;
+    candidate = folder + safe.substr(0, at) + "~" + std::to_string(k) + safe.substr(at);
+  }
+  if (candidate.size() + 9 > sizeof(os::OutputFile::temporary)) {
+    *reason = "its name is too long";
+    return false;
+  }
+  taken.insert(Folded(candidate));
+  *name = candidate;
+  return true;
+}
+
+bool Cutter::MakeFolders(const std::string& name, std::string* reason) {
+  for (size_t at = name.find('/'); at != std::string::npos; at = name.find('/', at + 1)) {
+    const std::string folder = name.substr(0, at);
+    if (made.count(folder) != 0) continue;
+    if (!os::MakeDirectory(folder.c_str(), reason)) {
+      *reason = "cannot make folder " + os::EscapeName(folder.c_str()) + ": " + *reason;
+      return false;
+    }
+    made.insert(folder);
+  }
+  return true;
+}
+
+bool Cutter::Take(const d88fs::FileEntry& entry, const d88fs::Pieces& pieces) {
+  const std::string shown = d88fs::ShowPath(entry.path);
+  if (entry.path.empty()) {  // the root itself, damaged
+    FlushProgress();
+    os::Message("%s: the root folder could only be read in part: %s\n", shown.c_str(),
+                d88fs::EntryFaultText(entry).c_str());
+    return false;
+  }
+  if (entry.isDirectory && !entry.complete && entry.fault != d88fs::FileFault::kSectorUnreadable) {
+    FlushProgress();
+    os::Message("%s: folder not read: %s\n", shown.c_str(), d88fs::EntryFaultText(entry).c_str());
+  }
+  const bool selected = Selected(shown);
+  std::string name;
+  std::string reason;
+  if (!OutputName(entry, &name, &reason)) {
+    if (!selected) return true;
+    FlushProgress();
+    os::Message("%s: cannot write file: %s\n", shown.c_str(), reason.c_str());
+    return false;
+  }
+  if (entry.isDirectory) {
+    folders[shown] = name;
+    bool whole = entry.complete;
+    if (entry.fault == d88fs::FileFault::kSectorUnreadable) {
+      FlushProgress();
+      os::Message("%s: the folder could only be read in part: %s\n", shown.c_str(),
+                  d88fs::EntryFaultText(entry).c_str());
+    }
+    if (selected && !MakeFolders(name + "/", &reason)) {
+      FlushProgress();
+      os::Message("%s: cannot write file: %s\n", shown.c_str(), reason.c_str());
+      whole = false;
+    }
+    return whole || !selected;
+  }
+  if (!selected) return true;
+  const std::string written = os::EscapeName(name.c_str());
+  if (written != shown) {
+    FlushProgress();
+    os::Message("%s: written as %s\n", shown.c_str(), written.c_str());
+  }
+  ShowProgress(written.c_str());
+  bytes.clear();
+  const d88fs::ReadResult read = d88fs::ReadFile(g_image, pieces, &bytes);
+  const long long size = entry.size;
+  const long long got = read.bytes;
+  if (!read.complete || got < size) {
+    std::string why = !read.complete ? d88fs::SectorFaultText(read.stop, read.why, read.wanted)
+                                     : d88fs::EntryFaultText(entry);
+    FlushProgress();
+    os::Message("%s: only %lld of %lld bytes could be read: %s\n", written.c_str(), got, size,
+                why.c_str());
+  } else if (!entry.complete) {
+    FlushProgress();
+    os::Message("%s: %s\n", written.c_str(), d88fs::EntryFaultText(entry).c_str());
+  }
+  // A file of which nothing could be read leaves its name as it was; an
+  // empty file that is whole is written.
+  if (got == 0 && (!entry.complete || !read.complete)) return false;
+  // The folders first: no name is looked at through a link.
+  const char* refusal =
+      MakeFolders(name, &reason) ? os::RefusalToReplace(name.c_str()) : reason.c_str();
+  if (refusal == nullptr &&
+      !os::ReplaceFile(name.c_str(), bytes.data(), bytes.size(), &g_outFile, &reason)) {
+    refusal = reason.c_str();
+  }
+  if (refusal != nullptr) {
+    FlushProgress();
+    os::Message("%s: cannot write file: %s\n", written.c_str(), refusal);
+    return false;
+  }
+  return entry.complete && read.complete && got == size;
+}
+
+bool Cutter::TellUnused() {
+  bool all = true;
+  for (size_t k = 0; k < patterns.size(); ++k) {
+    if (used[k]) continue;
+    FlushProgress();
+    os::Message("%s: no such file on the disk\n", os::EscapeName(patterns[k].c_str()).c_str());
+    all = false;
+  }
+  return all;
+}
+
+}  // namespace
+
+std::string SafeName(const std::string& raw, bool* changed) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(raw.data());
+  const size_t length = raw.size();
+  std::string safe;
+  *changed = false;
+  for (size_t i = 0; i < length;) {
+    const uint8_t byte = bytes[i];
+    if (byte >= 0x20 && byte < 0x7F && std::strchr("/\\:*?\"<>|", byte) == nullptr) {
+      safe += static_cast<char>(byte);
+      ++i;
+    } else if (byte >= 0x80 && ShiftJisSingle(byte) && os::ShiftJisToUtf8(bytes + i, 1, &safe)) {
+      ++i;
+    } else if (byte >= 0x80 && i + 1 < length && os::ShiftJisToUtf8(bytes + i, 2, &safe)) {
+      i += 2;
+    } else {
+      AppendEscape(&safe, byte);
+      *changed = true;
+      ++i;
+    }
+  }
+  // Trailing dots and spaces, which Windows drops.
+  size_t end = safe.size();
+  while (end > 0 && (safe[end - 1] == '.' || safe[end - 1] == ' ')) --end;
+  if (end < safe.size()) {
+    std::string tail;
+    for (size_t k = end; k < safe.size(); ++k) AppendEscape(&tail, static_cast<uint8_t>(safe[k]));
+    safe = safe.substr(0, end) + tail;
+    *changed = true;
+  }
+  if (safe.empty()) {
+    safe = "_";
+    *changed = true;
+  }
+  if (ReservedOnWindows(safe)) {
+    safe = "_" + safe;
+    *changed = true;
+  }
+  return safe;
+}
+
+bool MatchName(const char* pattern, const char* name, bool foldCase) {
+  // The last '*' seen and where the name stood then: a mismatch goes back
+  // there with one more character taken by the '*'.
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*name != '\0') {
+    const char p = foldCase ? Lower(*pattern) : *pattern;
+    const char n = foldCase ? Lower(*name) : *name;
+    if (*pattern == '*') {
+      star = pattern++;
+      resume = name;
+    } else if ((*pattern == '?' && *name != '/') || (*pattern != '\0' && p == n)) {
+      ++pattern;
+      ++name;
+    } else if (star != nullptr && *resume != '/') {
+      pattern = star + 1;
+      name = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == '\0';
+}
+
+FilesResult CutFiles(const char* imagePath, const std::vector<std::string>& patterns) {
+  const d88fs::Detection found = d88fs::DetectFileSystem(g_image);
+  if (found.kind == d88fs::FileSystemKind::kNone) {
+    os::Message("%s: no file system recognised: %s\n", os::EscapeName(imagePath).c_str(),
+                d88fs::NotRecognisedText(found).c_str());
+    return FilesResult::kNoFileSystem;
+  }
+  Cutter cutter(patterns, d88fs::NamesFoldCase(found.kind));
+  bool whole = true;
+  d88fs::ListFiles(g_image, found, [&](const d88fs::FileEntry& entry, const d88fs::Pieces& pieces) {
+    if (!cutter.Take(entry, pieces)) whole = false;
+    return true;
+  });
+  if (!cutter.TellUnused()) whole = false;
+  return whole ? FilesResult::kComplete : FilesResult::kSomeNotWhole;
+}
+
+}  // namespace filecut

@@ -1,0 +1,173 @@
+#include "fs/file_words.h"
+
+#include <cstdio>
+
+#include "os/os.h"
+
+namespace d88fs {
+
+namespace {
+
+// Whether a byte of 0x80 or more may stand alone as a Shift_JIS character:
+// 0x80, 0xA0 and 0xFD-0xFF are none in Shift_JIS, though code page 932
+// maps some of them on some systems.
+bool ShiftJisSingle(uint8_t byte) { return byte != 0x80 && byte != 0xA0 && byte < 0xFD; }
+
+std::string TrackText(const SectorAddress& sector) {
+  return SectorText(sector) + " (track " + std::to_string(sector.track) + ")";
+}
+
+}  // namespace
+
+std::string ShowDiskText(const uint8_t* bytes, size_t length) {
+  std::string shown;
+  for (size_t i = 0; i < length;) {
+    const uint8_t byte = bytes[i];
+    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
+      shown += static_cast<char>(byte);
+      ++i;
+    } else if (byte >= 0x80 && ShiftJisSingle(byte) && os::ShiftJisToUtf8(bytes + i, 1, &shown)) {
+      ++i;
+    } else if (byte >= 0x80 && i + 1 < length && os::ShiftJisToUtf8(bytes + i, 2, &shown)) {
+      i += 2;
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof(escape), "\\x%02X", byte);
+      shown += escape;
+      ++i;
+    }
+  }
+  return shown;
+}
+
+std::string ShowPath(const std::vector<std::string>& path) {
+  if (path.empty()) return "/";
+  std::string shown;
+  for (const std::string& name : path) {
+    if (!shown.empty()) shown += '/';
+    shown += ShowDiskText(reinterpret_cast<const uint8_t*>(name.data()), name.size());
+  }
+  return shown;
+}
+
+std::string SectorText(const SectorAddress& s) {
+  char text[64];
+  std::snprintf(text, sizeof(text), "C%d H%d R%d N%d", s.cylinder, s.head, s.record, s.sizeCode);
+  return text;
+}
+
+std::string SectorFaultText(const SectorAddress& stop, const d88::SectorDiagnosis& why,
+                            int32_t wanted) {
+  const std::string id = SectorText(stop);
+  const char* sector = id.c_str();
+  char text[192];
+  const int t = stop.track;
+  switch (why.fault) {
+    case d88::SectorFault::kNone:
+      return "";
+    case d88::SectorFault::kTrackAbsent:
+      std::snprintf(text, sizeof(text), "track %d is absent", t);
+      break;
+    case d88::SectorFault::kTrackBeforeFile:
+      std::snprintf(text, sizeof(text), "track %d starts before the start of the file", t);
+      break;
+    case d88::SectorFault::kFileEndsBeforeTrack:
+      std::snprintf(text, sizeof(text), "the file ends before track %d", t);
+      break;
+    case d88::SectorFault::kTrackEmpty:
+      std::snprintf(text, sizeof(text),
+                    "track %d is empty: its first header has a sector count of 0", t);
+      break;
+    case d88::SectorFault::kTrackEndsAtCountZero:
+      std::snprintf(text, sizeof(text),
+                    "track %d ends at its header %d, which has a sector count of 0, before "
+                    "sector %s",
+                    t, why.header, sector);
+      break;
+    case d88::SectorFault::kFileEndsInsideTrack:
+      std::snprintf(text, sizeof(text), "the file ends inside track %d before sector %s", t,
+                    sector);
+      break;
+    case d88::SectorFault::kSectorNotOnTrack:
+      std::snprintf(text, sizeof(text), "track %d has no sector %s", t, sector);
+      break;
+    case d88::SectorFault::kSectorShort:
+      std::snprintf(text, sizeof(text), "sector %s of track %d holds %d bytes, %d wanted", sector,
+                    t, why.dataSize, wanted);
+      break;
+    case d88::SectorFault::kFileEndsInsideSector:
+      std::snprintf(text, sizeof(text), "the file ends inside sector %s of track %d", sector, t);
+      break;
+  }
+  return text;
+}
+
+std::string EntryFaultText(const FileEntry& entry) {
+  const std::string at = TrackText(entry.faultSector);
+  switch (entry.fault) {
+    case FileFault::kNone:
+      return "";
+    case FileFault::kSectorUnreadable:
+      return "sector " + at + " cannot be read: " +
+             SectorFaultText(entry.faultSector, entry.sectorFault, entry.faultBytes);
+    case FileFault::kChainLoop:
+      return "its chain loops back after the cluster at " + at;
+    case FileFault::kChainPastDisk:
+      return "its chain leads past the end of the disk after the cluster at " + at;
+    case FileFault::kChainIntoFree:
+      return "its chain leads into a free cluster after the cluster at " + at;
+    case FileFault::kChainBadLink:
+      return "its chain holds a bad or reserved link after the cluster at " + at;
+    case FileFault::kChainShort:
+      return "its chain ends before its size, at the cluster at " + at;
+    case FileFault::kChainLong:
+      return "its chain goes on past its size, after the cluster at " + at;
+    case FileFault::kSizeImpossible:
+      return "its first cluster or its size is impossible";
+    case FileFault::kTooDeep:
+      return "a directory deeper than " + std::to_string(kMaxDepth) + " levels: not read";
+    case FileFault::kTooManyEntries:
+      return "the listing stops here: the tree holds more than the entries or clusters a "
+             "listing follows";
+  }
+  return "";
+}
+
+namespace {
+
+const char* DetectFaultText(DetectFault fault) {
+  switch (fault) {
+    case DetectFault::kNone:
+      return "recognised";
+    case DetectFault::kNoSectors:
+      return "the tracks it needs hold no sectors of one size";
+    case DetectFault::kSectorUnreadable:
+      return "a sector it needs cannot be read whole";
+    case DetectFault::kNoSignature:
+      return "no boot record, ID or mark of it";
+    case DetectFault::kBadParameters:
+      return "its parameters are out of range";
+    case DetectFault::kGeometryDisagrees:
+      return "its parameters disagree with the sector headers";
+    case DetectFault::kBadTable:
+      return "its allocation table does not check out";
+    case DetectFault::kBadDirectory:
+      return "its directory does not check out";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string NotRecognisedText(const Detection& detection) {
+  std::string text;
+  for (int k = 1; k < static_cast<int>(FileSystemKind::kCount); ++k) {
+    const DetectFault fault = detection.faults[k];
+    if (fault == DetectFault::kNone) continue;  // a format not tried
+    if (!text.empty()) text += "; ";
+    text += std::string(KindName(static_cast<FileSystemKind>(k))) + ": " + DetectFaultText(fault);
+  }
+  return text;
+}
+
+}  // namespace d88fs
