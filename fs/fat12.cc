@@ -264,8 +264,10 @@ bool Walker::AddSectors(int64_t sector, int64_t count, int64_t* bytes, Pieces* p
 
 void Walker::FollowChain(int64_t first, int64_t size, Pieces* pieces, FileEntry* entry) {
   int64_t remaining = size;
+  // An empty file has no cluster; a file of some size with none has no
+  // chain to follow at all.
   if (first == kFreeCluster) {
-    if (size > 0) Fail(entry, FileFault::kChainShort);
+    if (size > 0) Fail(entry, FileFault::kSizeImpossible);
     return;
   }
   if (first < kFirstDataCluster || first > layout.LastCluster()) {

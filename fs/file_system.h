@@ -15,7 +15,9 @@
 //   2. files fs/<format>.h/.cc with a detector and a lister of the shapes
 //      DetectFunction and ListFunction (see fs/fat12.h);
 //   3. one row in kFormats in fs/file_system.cc, in the order in which the
-//      detectors are tried, and the .cc in the d88fs target.
+//      detectors are tried, and the .cc in the d88fs target;
+//   4. in NamesFoldCase, whether its names fold case (d88cut's patterns
+//      and its check for two names that fold to one follow it).
 // Reading a file is common to all of them (ReadFile): a lister only says
 // which sectors hold the file, in order, and how many bytes of each.
 
