@@ -54,6 +54,11 @@ const std::vector<FatGeometry>& FatGeometries() {
 }
 
 bool HaveMtools() {
+#ifdef _WIN32
+  // Under Wine the Linux mtools lie on drive Z:, but the tests cannot run
+  // them as Windows programs.
+  return false;
+#endif
   for (const char* tool : {"mformat", "mmd", "mcopy", "mdel"}) {
     if (ToolPath(tool).empty()) return false;
   }

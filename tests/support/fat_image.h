@@ -30,7 +30,7 @@ struct FatFile {
   std::vector<uint8_t> bytes;
 };
 
-// True when mformat, mmd, mcopy and mdel can be run.
+// True when mformat, mmd, mcopy and mdel can be run; never on Windows.
 bool HaveMtools();
 
 // Makes a raw FAT12 image of |geometry| in |dir| holding files of many
