@@ -150,10 +150,6 @@ bool Cutter::Take(const d88fs::FileEntry& entry, const d88fs::Pieces& pieces) {
                 d88fs::EntryFaultText(entry).c_str());
     return false;
   }
-  if (entry.isDirectory && !entry.complete && entry.fault != d88fs::FileFault::kSectorUnreadable) {
-    FlushProgress();
-    os::Message("%s: folder not read: %s\n", shown.c_str(), d88fs::EntryFaultText(entry).c_str());
-  }
   const bool selected = Selected(shown);
   std::string name;
   std::string reason;
@@ -165,18 +161,23 @@ bool Cutter::Take(const d88fs::FileEntry& entry, const d88fs::Pieces& pieces) {
   }
   if (entry.isDirectory) {
     folders[shown] = name;
-    bool whole = entry.complete;
-    if (entry.fault == d88fs::FileFault::kSectorUnreadable) {
+    if (!selected) return true;
+    // A folder that could not be read, or only in part, is told: the files
+    // it holds there are not cut.
+    if (!entry.complete) {
       FlushProgress();
-      os::Message("%s: the folder could only be read in part: %s\n", shown.c_str(),
+      os::Message("%s: %s: %s\n", shown.c_str(),
+                  entry.fault == d88fs::FileFault::kSectorUnreadable
+                      ? "the folder could only be read in part"
+                      : "folder not read",
                   d88fs::EntryFaultText(entry).c_str());
     }
-    if (selected && !MakeFolders(name + "/", &reason)) {
+    if (!MakeFolders(name + "/", &reason)) {
       FlushProgress();
       os::Message("%s: cannot write file: %s\n", shown.c_str(), reason.c_str());
-      whole = false;
+      return false;
     }
-    return whole || !selected;
+    return entry.complete;
   }
   if (!selected) return true;
   const std::string written = os::EscapeName(name.c_str());

@@ -139,6 +139,31 @@ TEST_F(FilesTest, MissingSectorCutsTheFileShortAndSaysWhere) {
   }
 }
 
+TEST_F(FilesTest, AFolderThatCannotBeReadIsTold) {
+  const FatGeometry& geometry =
+      d88test::FatGeometries()[1];  // 2DD: data from sector 14, 2 a cluster
+  MakeDisk(geometry);
+  size_t entry = 0;
+  for (size_t at = 7 * 512; at < 14 * 512 && entry == 0; at += 32) {
+    if (std::equal(raw.begin() + at, raw.begin() + at + 11, "SUB        ")) entry = at;
+  }
+  ASSERT_NE(entry, 0u);
+  const int sector = 14 + 2 * (raw[entry + 26] - 2);
+  d88test::DiskSpec disk = d88test::FatDisk(geometry, raw);
+  disk.tracks[sector / 9].sectors[sector % 9].r = 99;
+  ASSERT_TRUE(d88test::WriteFile(Image(), d88test::BuildImage({disk})));
+  const RunResult list = Run(D88INFO_PATH, {"--files", "--check", Image()});
+  EXPECT_EQ(list.status, 2);
+  EXPECT_NE(list.out.find("  SUB/: directory, "), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("warning: disk 0, file SUB: sector C"), std::string::npos) << list.out;
+  const RunResult cut = Run(D88CUT_PATH, {"--files", Image()});
+  EXPECT_EQ(cut.status, 2);
+  EXPECT_NE(cut.err.find("SUB: the folder could only be read in part: sector C"), std::string::npos)
+      << cut.err;
+  EXPECT_EQ(d88test::ReadFile(out.File("SUB/INNER.DAT")), std::vector<uint8_t>());
+  EXPECT_EQ(d88test::ReadFile(out.File("FRAG.BIN")), files.back().bytes);
+}
+
 TEST_F(FilesTest, NamesSelectFilesAndFolders) {
   MakeDisk(d88test::FatGeometries()[0]);
   struct Case {
