@@ -28,9 +28,6 @@ void AppendEscape(std::string* out, uint8_t byte) {
   *out += escape;
 }
 
-// Whether a byte of 0x80 or more may stand alone as a Shift_JIS character.
-bool ShiftJisSingle(uint8_t byte) { return byte != 0x80 && byte != 0xA0 && byte < 0xFD; }
-
 // The names Windows keeps for devices, in any case and with any extension.
 bool ReservedOnWindows(const std::string& name) {
   const std::string base = Folded(name.substr(0, name.find('.')));
@@ -232,25 +229,9 @@ bool Cutter::TellUnused() {
 }  // namespace
 
 std::string SafeName(const std::string& raw, bool* changed) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(raw.data());
-  const size_t length = raw.size();
   std::string safe;
-  *changed = false;
-  for (size_t i = 0; i < length;) {
-    const uint8_t byte = bytes[i];
-    if (byte >= 0x20 && byte < 0x7F && std::strchr("/\\:*?\"<>|", byte) == nullptr) {
-      safe += static_cast<char>(byte);
-      ++i;
-    } else if (byte >= 0x80 && ShiftJisSingle(byte) && os::ShiftJisToUtf8(bytes + i, 1, &safe)) {
-      ++i;
-    } else if (byte >= 0x80 && i + 1 < length && os::ShiftJisToUtf8(bytes + i, 2, &safe)) {
-      i += 2;
-    } else {
-      AppendEscape(&safe, byte);
-      *changed = true;
-      ++i;
-    }
-  }
+  *changed = d88fs::ConvertDiskText(reinterpret_cast<const uint8_t*>(raw.data()), raw.size(),
+                                    "/\\:*?\"<>|", AppendEscape, &safe);
   // Trailing dots and spaces, which Windows drops.
   size_t end = safe.size();
   while (end > 0 && (safe[end - 1] == '.' || safe[end - 1] == ' ')) --end;

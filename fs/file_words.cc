@@ -1,6 +1,7 @@
 #include "fs/file_words.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "os/os.h"
 
@@ -19,24 +20,37 @@ std::string TrackText(const SectorAddress& sector) {
 
 }  // namespace
 
-std::string ShowDiskText(const uint8_t* bytes, size_t length) {
-  std::string shown;
+bool ConvertDiskText(const uint8_t* bytes, size_t length, const char* escaped,
+                     void (*escape)(std::string* out, uint8_t byte), std::string* out) {
+  bool any = false;
   for (size_t i = 0; i < length;) {
     const uint8_t byte = bytes[i];
-    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
-      shown += static_cast<char>(byte);
+    if (byte >= 0x20 && byte < 0x7F && std::strchr(escaped, byte) == nullptr) {
+      *out += static_cast<char>(byte);
       ++i;
-    } else if (byte >= 0x80 && ShiftJisSingle(byte) && os::ShiftJisToUtf8(bytes + i, 1, &shown)) {
+    } else if (byte >= 0x80 && ShiftJisSingle(byte) && os::ShiftJisToUtf8(bytes + i, 1, out)) {
       ++i;
-    } else if (byte >= 0x80 && i + 1 < length && os::ShiftJisToUtf8(bytes + i, 2, &shown)) {
+    } else if (byte >= 0x80 && i + 1 < length && os::ShiftJisToUtf8(bytes + i, 2, out)) {
       i += 2;
     } else {
-      char escape[8];
-      std::snprintf(escape, sizeof(escape), "\\x%02X", byte);
-      shown += escape;
+      escape(out, byte);
+      any = true;
       ++i;
     }
   }
+  return any;
+}
+
+std::string ShowDiskText(const uint8_t* bytes, size_t length) {
+  std::string shown;
+  ConvertDiskText(
+      bytes, length, "\"\\",
+      [](std::string* out, uint8_t byte) {
+        char escape[8];
+        std::snprintf(escape, sizeof(escape), "\\x%02X", byte);
+        *out += escape;
+      },
+      &shown);
   return shown;
 }
 

@@ -15,8 +15,15 @@
 
 namespace d88fs {
 
-// Bytes of a disk's own text as UTF-8: printable ASCII as it is, JIS X 0201
-// katakana and Shift_JIS converted, every other byte, '"' and '\' as \xNN.
+// Appends |length| bytes of a disk's own text to |out| as UTF-8: printable
+// ASCII as it is, JIS X 0201 katakana and Shift_JIS converted, and every
+// other byte and those of |escaped| through |escape|. Returns whether any
+// byte went through |escape|.
+bool ConvertDiskText(const uint8_t* bytes, size_t length, const char* escaped,
+                     void (*escape)(std::string* out, uint8_t byte), std::string* out);
+
+// Bytes of a disk's own text as the report shows them: ConvertDiskText
+// with every other byte, '"' and '\' as \xNN.
 std::string ShowDiskText(const uint8_t* bytes, size_t length);
 
 // An entry's path as the programs show it: each name by ShowDiskText,
