@@ -248,6 +248,33 @@ TEST_F(FilesTest, NoFileLeavesTheCurrentDirectory) {
 }
 #endif
 
+// The command lines of d88cut --files that cut nothing, and why.
+TEST(FilesCommandLine, RefusalsTellWhy) {
+  TempDir dir;
+  ASSERT_TRUE(
+      d88test::WriteFile(dir.File("plain.d88"), d88test::BuildDisk(d88test::PlainDisk(4, 16))));
+  const std::string usage = "Usage: " + d88test::NativePath(D88CUT_PATH) + " [d88file]\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--files"}, usage},
+      {{"--files", "--"}, usage},
+      {{"--files", "--", "plain.d88", "X"},
+       "plain.d88: no file system recognised: FAT12: no boot record, ID or mark of it\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.size());
+    std::vector<std::string> argv = {D88CUT_PATH};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const RunResult run = RunProgram(argv, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"plain.d88"});
+}
+
 TEST(FileCutNames, SafeSpellings) {
   const struct {
     std::string raw;
