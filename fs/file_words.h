@@ -33,9 +33,9 @@ std::string ShowPath(const std::vector<std::string>& path);
 // A sector's address, "C1 H0 R3 N2".
 std::string SectorText(const SectorAddress& sector);
 
-// Why the sector at |sector| does not give |wanted| bytes, in the words of
+// Why the sector at |stop| does not give |wanted| bytes, in the words of
 // a short cut: "track 5 has no sector C2 H1 R3 N1", ...; empty for kNone.
-std::string SectorFaultText(const SectorAddress& sector, const d88::SectorDiagnosis& why,
+std::string SectorFaultText(const SectorAddress& stop, const d88::SectorDiagnosis& why,
                             int32_t wanted);
 
 // Why |entry| is not whole, with the sector it concerns: "sector C1 H0 R3

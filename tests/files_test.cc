@@ -60,8 +60,8 @@ class FilesTest : public ::testing::Test {
       const FatFile& frag = files.back();
       int64_t third = -1;
       for (size_t at = 0; at + size <= raw.size(); at += size) {
-        if (std::equal(frag.bytes.begin() + 2 * size, frag.bytes.begin() + 3 * size,
-                       raw.begin() + at)) {
+        if (std::equal(frag.bytes.data() + 2 * size, frag.bytes.data() + 3 * size,
+                       raw.data() + at)) {
           third = static_cast<int64_t>(at / size);
         }
       }
@@ -145,7 +145,7 @@ TEST_F(FilesTest, AFolderThatCannotBeReadIsTold) {
   MakeDisk(geometry);
   size_t entry = 0;
   for (size_t at = 7 * 512; at < 14 * 512 && entry == 0; at += 32) {
-    if (std::equal(raw.begin() + at, raw.begin() + at + 11, "SUB        ")) entry = at;
+    if (std::equal(raw.data() + at, raw.data() + at + 11, "SUB        ")) entry = at;
   }
   ASSERT_NE(entry, 0u);
   const int sector = 14 + 2 * (raw[entry + 26] - 2);
@@ -210,8 +210,8 @@ TEST_F(FilesTest, UnsafeNamesAreWrittenUnderASafeSpelling) {
   };
   for (const auto& r : renames) {
     for (size_t at = 7 * 512; at < 14 * 512; at += 32) {
-      if (std::equal(r.from, r.from + 11, raw.begin() + at))
-        std::copy(r.to, r.to + 11, raw.begin() + at);
+      if (std::equal(r.from, r.from + 11, raw.data() + at))
+        std::copy(r.to, r.to + 11, raw.data() + at);
     }
   }
   ASSERT_TRUE(d88test::WriteFile(

@@ -163,7 +163,7 @@ class FatTest : public FsTest {
   // Offset in |raw| of the directory entry named |name11| (8.3 padded).
   static size_t EntryAt(const std::vector<uint8_t>& raw, const std::string& name11) {
     for (size_t at = 0; at + 32 <= raw.size(); at += 32) {
-      if (std::equal(name11.begin(), name11.end(), raw.begin() + at)) return at;
+      if (std::equal(name11.begin(), name11.end(), raw.data() + at)) return at;
     }
     return 0;
   }
@@ -212,8 +212,8 @@ TEST_F(FatTest, MissingSectorEndsTheFileBeforeIt) {
   const size_t sector = 512;
   int64_t third = -1;
   for (size_t at = 0; at + sector <= raw.size(); at += sector) {
-    if (std::equal(frag.bytes.begin() + 2 * sector, frag.bytes.begin() + 3 * sector,
-                   raw.begin() + at)) {
+    if (std::equal(frag.bytes.data() + 2 * sector, frag.bytes.data() + 3 * sector,
+                   raw.data() + at)) {
       third = static_cast<int64_t>(at / sector);
     }
   }
@@ -376,7 +376,7 @@ struct TinyFat {
     d88test::PutLe16(&raw, at, field);
   }
   void Entry(size_t at, const char* name11, uint8_t attributes, int cluster, uint32_t size) {
-    std::copy(name11, name11 + 11, raw.begin() + at);
+    std::copy(name11, name11 + 11, raw.data() + at);
     raw[at + 11] = attributes;
     d88test::PutLe16(&raw, at + 26, cluster);
     d88test::PutLe32(&raw, at + 28, size);

@@ -68,8 +68,8 @@ DiskSpec RawImageDisk(const std::vector<uint8_t>& raw, int cylinders, int heads,
         sector.defaultData = false;
         sector.data.assign(size, 0);
         if (at < raw.size()) {
-          std::copy(raw.begin() + at, raw.begin() + std::min(raw.size(), at + size),
-                    sector.data.begin());
+          std::copy(raw.data() + at, raw.data() + std::min(raw.size(), at + size),
+                    sector.data.data());
         }
         at += size;
       }

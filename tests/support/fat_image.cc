@@ -13,7 +13,7 @@ namespace {
 // Where the mtools programs lie, or "" when they are not installed.
 std::string ToolPath(const std::string& name) {
   for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
-    const std::string path = dir + name;
+    std::string path = dir + name;
     if (!ReadFile(path).empty()) return path;
   }
   return "";
@@ -116,7 +116,7 @@ int64_t FirstSectorOf(const FatGeometry& geometry, const std::vector<uint8_t>& r
   const size_t sector = size_t{128} << geometry.n;
   if (file.bytes.size() < 4) return -1;
   for (size_t at = 0; at + 4 <= raw.size(); at += sector) {
-    if (std::equal(file.bytes.begin(), file.bytes.begin() + 4, raw.begin() + at)) {
+    if (std::equal(file.bytes.data(), file.bytes.data() + 4, raw.data() + at)) {
       return static_cast<int64_t>(at / sector);
     }
   }

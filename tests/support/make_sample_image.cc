@@ -47,7 +47,7 @@ int Usage(const char* problem) {
 int main(int argc, char** argv) {
   std::string kind;
   const char* path = nullptr;
-  const char* raw = nullptr;
+  std::string raw;  // --wrap-2hd: the raw image
   bool options = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
