@@ -2,7 +2,10 @@
 
 #include <cstddef>
 
+#include "fs/f_basic.h"
 #include "fs/fat12.h"
+#include "fs/hu_basic.h"
+#include "fs/n88_basic.h"
 
 namespace d88fs {
 
@@ -17,6 +20,9 @@ struct Format {
 
 constexpr Format kFormats[] = {
     {FileSystemKind::kFat12, DetectFat12, ListFat12},
+    {FileSystemKind::kN88Basic, DetectN88Basic, ListN88Basic},
+    {FileSystemKind::kHuBasic, DetectHuBasic, ListHuBasic},
+    {FileSystemKind::kFBasic, DetectFBasic, ListFBasic},
 };
 
 const Format* FindFormat(FileSystemKind kind) {

@@ -133,7 +133,8 @@ struct FileEntry {
   std::string kind;        // a word: "file", "directory", "binary", "ASCII", ...
   std::string attributes;  // words separated by spaces ("read-only hidden"),
                            // empty for none
-  std::string date;        // "YYYY-MM-DD HH:MM:SS", "YYYY-MM-DD", or empty
+  std::string date;        // "YYYY-MM-DD HH:MM:SS", "YYYY-MM-DD HH:MM" where
+                           // no seconds are kept, "YYYY-MM-DD", or empty
                            // where none is kept
   bool complete = true;    // every sector of the chain reads whole and the
                            // chain is sound
