@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -426,6 +427,66 @@ TEST_F(BasicFsTest, DisksWhoseStructuresDoNotCheckOutAreNotRecognised) {
     EXPECT_EQ(found.kind, FileSystemKind::kNone);
     EXPECT_EQ(d88fs::DetectFaultWord(found.faults[static_cast<int>(c.kind)]),
               std::string(d88fs::DetectFaultWord(c.fault)));
+  }
+}
+
+// Any table and directory: each chain stops within the disk's clusters, and
+// the walk ends.
+TEST_F(BasicFsTest, TablesAndDirectoriesOfAnyBytesStayBounded) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> (*raw)();
+    FileSystemKind kind;
+    int64_t table;      // logical sector of the table
+    int tableOffset;    // of cluster 0's byte
+    int64_t directory;  // logical sectors of the directory
+    int directorySectors;
+    int clusters;
+    int sectorsPerCluster;
+    uint8_t (*value)(uint32_t random);  // a table byte detection lets through
+  };
+  const Case cases[] = {
+      {"N88-BASIC", N88Raw, FileSystemKind::kN88Basic, kN88System + 13, 0, kN88System, 12, 160, 8,
+       [](uint32_t r) -> uint8_t {
+         const uint8_t kinds[] = {static_cast<uint8_t>(r % 160),
+                                  static_cast<uint8_t>(0xC0 + r % 16), 0xFE, 0xFF};
+         return kinds[(r >> 8) % 4];
+       }},
+      {"Hu-BASIC", HuRaw, FileSystemKind::kHuBasic, 14, 0, 16, 16, 80, 16,
+       [](uint32_t r) -> uint8_t { return static_cast<uint8_t>(r); }},
+      {"F-BASIC", FRaw, FileSystemKind::kFBasic, 32, 5, 35, 29, 152, 8,
+       [](uint32_t r) -> uint8_t {
+         const uint8_t kinds[] = {static_cast<uint8_t>(r % 0xC8), 0xFE, 0xFF};
+         return kinds[(r >> 8) % 3];
+       }},
+  };
+  std::mt19937 random(30);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int round = 0; round < 20; ++round) {
+      std::vector<uint8_t> raw = c.raw();
+      uint8_t* table = Sector(raw, c.table);
+      for (int i = 0; i < c.clusters; ++i) {
+        if (c.kind == FileSystemKind::kN88Basic && (i == 74 || i == 75)) continue;
+        if (c.kind == FileSystemKind::kHuBasic && i < 2) continue;
+        table[c.tableOffset + i] = c.value(random());
+      }
+      uint8_t* directory = Sector(raw, c.directory);
+      for (int i = 0; i < c.directorySectors * kSectorSize; ++i) {
+        directory[i] = static_cast<uint8_t>(random());
+      }
+      ASSERT_TRUE(OpenDisk(d88test::RawImageDisk(raw, 40, 2, 16, 1, 0x00)));
+      const d88fs::Detection found = d88fs::DetectFileSystem(image);
+      ASSERT_EQ(found.kind, c.kind);
+      size_t entries = 0;
+      d88fs::ListFiles(image, found, [&](const d88fs::FileEntry& e, const d88fs::Pieces& pieces) {
+        ++entries;
+        EXPECT_LE(pieces.size(), static_cast<size_t>(c.clusters * c.sectorsPerCluster))
+            << e.rawName;
+        return true;
+      });
+      EXPECT_LE(entries, static_cast<size_t>(c.directorySectors * kSectorSize / 16));
+    }
   }
 }
 
