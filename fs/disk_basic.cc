@@ -106,6 +106,22 @@ void SizeFromChain(int64_t recorded, Chain* chain, FileEntry* entry) {
   chain->pieces.resize(kept);
 }
 
+bool MeasureBasicDisk(d88::D88Image& image, int32_t sectorsPerTrack, int32_t minCylinders,
+                      int32_t maxCylinders, Geometry* geometry, DetectFault* fault) {
+  Geometry g;
+  if (!MeasureGeometry(image, 0, &g)) {
+    *fault = DetectFault::kNoSectors;
+    return false;
+  }
+  if (g.sizeCode != 1 || g.sectorsPerTrack != sectorsPerTrack || g.firstRecord != 1 ||
+      g.heads != 2 || g.cylinders < minCylinders || g.cylinders > maxCylinders) {
+    *fault = DetectFault::kGeometryDisagrees;
+    return false;
+  }
+  *geometry = g;
+  return true;
+}
+
 bool ReadLogicalSector(d88::D88Image& image, const Geometry& geometry, int64_t sector,
                        uint8_t* dest) {
   SectorAddress a;
@@ -117,6 +133,11 @@ bool ReadLogicalSector(d88::D88Image& image, const Geometry& geometry, int64_t s
 std::string TrimmedField(const uint8_t* field, int32_t length) {
   while (length > 0 && field[length - 1] == 0x20) --length;
   return std::string(reinterpret_cast<const char*>(field), static_cast<size_t>(length));
+}
+
+void AddWord(std::string* words, const char* word) {
+  if (!words->empty()) *words += ' ';
+  *words += word;
 }
 
 std::string NameDotExtension(const uint8_t* name, int32_t nameLength, const uint8_t* extension,

@@ -63,6 +63,13 @@ Chain FollowChain(const ClusterLayout& layout, int32_t first);
 // recorded size.
 void SizeFromChain(int64_t recorded, Chain* chain, FileEntry* entry);
 
+// Measures the selected disk from the headers of track 0 and checks that it
+// is one of the disk BASICs' layouts: 2 heads, |sectorsPerTrack| sectors R 1
+// up of 256 bytes, |minCylinders| to |maxCylinders| cylinders. False, with
+// kNoSectors or kGeometryDisagrees in |*fault|, when it is not.
+bool MeasureBasicDisk(d88::D88Image& image, int32_t sectorsPerTrack, int32_t minCylinders,
+                      int32_t maxCylinders, Geometry* geometry, DetectFault* fault);
+
 // Reads logical sector |sector| of |geometry| whole into |dest| (a sector's
 // size); false when it lies past the disk or cannot be read whole.
 bool ReadLogicalSector(d88::D88Image& image, const Geometry& geometry, int64_t sector,
@@ -70,6 +77,9 @@ bool ReadLogicalSector(d88::D88Image& image, const Geometry& geometry, int64_t s
 
 // The bytes of a fixed-size name field without the spaces that pad it.
 std::string TrimmedField(const uint8_t* field, int32_t length);
+
+// Appends |word| to the space-separated |words|.
+void AddWord(std::string* words, const char* word);
 
 // "NAME.EXT" from a name and an extension field, without their padding;
 // "NAME" when the extension is blank.

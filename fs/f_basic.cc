@@ -67,13 +67,7 @@ std::string KindWord(uint8_t type) {
 
 bool DetectFBasic(d88::D88Image& image, Detection* detection, DetectFault* fault) {
   Geometry g;
-  if (!MeasureGeometry(image, 0, &g)) {
-    *fault = DetectFault::kNoSectors;
-    return false;
-  }
-  if (g.sizeCode != 1 || g.sectorsPerTrack != kSectorsPerTrack || g.firstRecord != 1 ||
-      g.heads != 2 || g.cylinders < kMinCylinders || g.cylinders > kMaxCylinders) {
-    *fault = DetectFault::kGeometryDisagrees;
+  if (!MeasureBasicDisk(image, kSectorsPerTrack, kMinCylinders, kMaxCylinders, &g, fault)) {
     return false;
   }
   int32_t clusters =

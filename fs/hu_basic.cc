@@ -140,14 +140,10 @@ std::string KindWord(uint8_t mode) {
 
 std::string AttributeWords(uint8_t mode, uint8_t password) {
   std::string words;
-  const auto add = [&words](const char* word) {
-    if (!words.empty()) words += ' ';
-    words += word;
-  };
-  if ((mode & kReadOnly) != 0) add("read-only");
-  if ((mode & kHidden) != 0) add("hidden");
-  if ((mode & kVerify) != 0) add("verify");
-  if (password != kNoPassword) add("password");
+  if ((mode & kReadOnly) != 0) AddWord(&words, "read-only");
+  if ((mode & kHidden) != 0) AddWord(&words, "hidden");
+  if ((mode & kVerify) != 0) AddWord(&words, "verify");
+  if (password != kNoPassword) AddWord(&words, "password");
   return words;
 }
 
@@ -155,21 +151,14 @@ std::string AttributeWords(uint8_t mode, uint8_t password) {
 
 bool DetectHuBasic(d88::D88Image& image, Detection* detection, DetectFault* fault) {
   Geometry g;
-  if (!MeasureGeometry(image, 0, &g)) {
-    *fault = DetectFault::kNoSectors;
-    return false;
-  }
   const Form* form = nullptr;
   for (const Form& f : kForms) {
-    if (g.sectorsPerTrack == f.sectorsPerTrack && g.cylinders >= f.minCylinders &&
-        g.cylinders <= f.maxCylinders) {
+    if (MeasureBasicDisk(image, f.sectorsPerTrack, f.minCylinders, f.maxCylinders, &g, fault)) {
       form = &f;
+      break;
     }
   }
-  if (form == nullptr || g.sizeCode != 1 || g.firstRecord != 1 || g.heads != 2) {
-    *fault = DetectFault::kGeometryDisagrees;
-    return false;
-  }
+  if (form == nullptr) return false;
   uint8_t table[kMaxTableSectors * kSectorSize];
   if (!ReadTable(image, g, *form, table)) {
     *fault = DetectFault::kSectorUnreadable;

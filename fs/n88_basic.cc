@@ -82,13 +82,9 @@ std::string KindWord(uint8_t attributes) {
 
 std::string AttributeWords(uint8_t attributes) {
   std::string words;
-  const auto add = [&words](const char* word) {
-    if (!words.empty()) words += ' ';
-    words += word;
-  };
-  if ((attributes & kReadOnly) != 0) add("read-only");
-  if ((attributes & kVerify) != 0) add("verify");
-  if ((attributes & kProtected) != 0) add("protected");
+  if ((attributes & kReadOnly) != 0) AddWord(&words, "read-only");
+  if ((attributes & kVerify) != 0) AddWord(&words, "verify");
+  if ((attributes & kProtected) != 0) AddWord(&words, "protected");
   return words;
 }
 
@@ -96,13 +92,7 @@ std::string AttributeWords(uint8_t attributes) {
 
 bool DetectN88Basic(d88::D88Image& image, Detection* detection, DetectFault* fault) {
   Geometry g;
-  if (!MeasureGeometry(image, 0, &g)) {
-    *fault = DetectFault::kNoSectors;
-    return false;
-  }
-  if (g.sizeCode != 1 || g.sectorsPerTrack != kSectorsPerTrack || g.firstRecord != 1 ||
-      g.heads != 2 || g.cylinders < kMinCylinders || g.cylinders > kMaxCylinders) {
-    *fault = DetectFault::kGeometryDisagrees;
+  if (!MeasureBasicDisk(image, kSectorsPerTrack, kMinCylinders, kMaxCylinders, &g, fault)) {
     return false;
   }
   int32_t clusters = static_cast<int32_t>(g.TotalSectors() / kSectorsPerCluster);
