@@ -41,8 +41,8 @@ constexpr uint8_t kNeverUsed = 0xFF;
 // Attribute bits.
 constexpr uint8_t kMachineCode = 0x01;
 constexpr uint8_t kReadOnly = 0x10;
-constexpr uint8_t kVerify = 0x20;
-constexpr uint8_t kProtected = 0x40;
+constexpr uint8_t kProtected = 0x20;
+constexpr uint8_t kVerify = 0x40;
 constexpr uint8_t kBinary = 0x80;
 
 // Detection parameters.

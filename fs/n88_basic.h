@@ -18,8 +18,9 @@
 //                 never used, and no entry after it is
 //        6     3  extension, padded with spaces
 //        9     1  attributes: 0x80 binary (tokenised BASIC), 0x01 machine
-//                 code, neither: ASCII; 0x10 read-only ("P"), 0x20 verified
-//                 writes ("R"), 0x40 protected (an encrypted save)
+//                 code, neither: ASCII; 0x10 read-only ("P"), 0x40 verified
+//                 writes ("R"), the bits of the ID sector's disk attribute;
+//                 0x20 protected (an encrypted save)
 //       10     1  first cluster
 //       11     5  unused
 // The system records no size: a file is the whole sectors of its chain.

@@ -178,11 +178,11 @@ std::vector<uint8_t> N88Raw() {
   uint8_t* d = Sector(raw, kN88System);
   N88Entry(d + 0, "CROSS", "BAS", 0x80, 1);
   N88Entry(d + 16, "ONE", "", 0x01, 10);
-  N88Entry(d + 32, "FULL", "TXT", 0x50, 11);
+  N88Entry(d + 32, "FULL", "TXT", 0x30, 11);
   N88Entry(d + 48, "GONE", "", 0x00, 12);
   d[48] = 0x00;  // deleted
   N88Entry(d + 64, "FREE", "", 0x00, 20);
-  N88Entry(d + 80, "BADEND", "", 0x20, 40);
+  N88Entry(d + 80, "BADEND", "", 0x40, 40);
   N88Entry(d + 96, "HOLE", "", 0x00, 50);
   for (int i = 7; i < 16; ++i) d[16 * i] = 0x00;  // the rest of the first sector: deleted
   uint8_t* d2 = Sector(raw, kN88System + 1);
