@@ -38,7 +38,7 @@ Chain FollowChain(const ClusterLayout& layout, int32_t first) {
     return chain;
   }
   if (layout.links[first].kind == ClusterLink::Kind::kFree) {
-    SetFault(layout, first, FileFault::kChainIntoFree, &chain);
+    SetFault(layout, first, FileFault::kSizeImpossible, &chain);
     return chain;
   }
   std::vector<bool> visited(static_cast<size_t>(count), false);
@@ -77,7 +77,7 @@ Chain FollowChain(const ClusterLayout& layout, int32_t first) {
   }
 }
 
-void SizeFromChain(int64_t recorded, Chain* chain, FileEntry* entry) {
+void SizeFromChain(int64_t recorded, int32_t sectorsPerCluster, Chain* chain, FileEntry* entry) {
   int64_t held = 0;
   for (const SectorPiece& piece : chain->pieces) held += piece.bytes;
   entry->size = recorded < 0 ? held : recorded;
@@ -88,8 +88,11 @@ void SizeFromChain(int64_t recorded, Chain* chain, FileEntry* entry) {
     const int64_t needed = (recorded + sectorSize - 1) / sectorSize;
     const int64_t sectors = static_cast<int64_t>(chain->pieces.size());
     if (sectors != needed) {
+      // The first sector of the cluster that holds piece |last|.
+      const int64_t last = (sectors < needed ? sectors : needed) - 1;
+      const int64_t start = last < 0 ? 0 : last / sectorsPerCluster * sectorsPerCluster;
       entry->fault = sectors < needed ? FileFault::kChainShort : FileFault::kChainLong;
-      if (!chain->pieces.empty()) entry->faultSector = chain->pieces.back().sector;
+      entry->faultSector = chain->pieces[static_cast<size_t>(start)].sector;
     }
   }
   entry->complete = entry->fault == FileFault::kNone;

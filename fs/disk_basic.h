@@ -49,19 +49,20 @@ struct Chain {
 // Follows the chain that starts at cluster |first|, each cluster at most
 // once: every sector of a cluster that links on, then the sectors of the
 // last cluster that its entry counts. Stops at the first fault: a first
-// cluster past the disk or free (kSizeImpossible, kChainIntoFree), a link
-// past the disk (kChainPastDisk), back to a cluster already visited
-// (kChainLoop) or into a free cluster (kChainIntoFree), an entry that is
-// reserved or counts 0 or more sectors than a cluster has (kChainBadLink).
+// cluster past the disk or free (kSizeImpossible), a link past the disk
+// (kChainPastDisk), back to a cluster already visited (kChainLoop) or into
+// a free cluster (kChainIntoFree), an entry that is reserved or counts 0 or
+// more sectors than a cluster has (kChainBadLink).
 Chain FollowChain(const ClusterLayout& layout, int32_t first);
 
-// Gives |entry| its size, completeness and fault from |chain| and from
-// |recorded|, the size in bytes the directory records, or -1 where it
-// records none and the file is the whole sectors of its chain. A chain that
-// holds fewer sectors than the recorded size needs is kChainShort, more is
-// kChainLong; a chain fault comes first. Cuts the pieces of |chain| to the
-// recorded size.
-void SizeFromChain(int64_t recorded, Chain* chain, FileEntry* entry);
+// Gives |entry| its size, completeness and fault from |chain| (of clusters
+// of |sectorsPerCluster| sectors) and from |recorded|, the size in bytes the
+// directory records, or -1 where it records none and the file is the whole
+// sectors of its chain. A chain that holds fewer sectors than the recorded
+// size needs is kChainShort, at its last cluster; more is kChainLong, at
+// the cluster where the size ends; a chain fault comes first. Cuts the
+// pieces of |chain| to the recorded size.
+void SizeFromChain(int64_t recorded, int32_t sectorsPerCluster, Chain* chain, FileEntry* entry);
 
 // Measures the selected disk from the headers of track 0 and checks that it
 // is one of the disk BASICs' layouts: 2 heads, |sectorsPerTrack| sectors R 1

@@ -124,7 +124,7 @@ bool ListFBasic(d88::D88Image& image, const Detection& detection, const FileVisi
       entry.attributes = e[kAsciiOffset] == kFlagSet ? "ASCII" : "binary";
       if (e[kRandomOffset] == kFlagSet) entry.attributes += " random";
       Chain chain = FollowChain(layout, e[kClusterOffset]);
-      SizeFromChain(-1, &chain, &entry);
+      SizeFromChain(-1, kSectorsPerCluster, &chain, &entry);
       if (!visit(entry, chain.pieces)) return false;
     }
   }

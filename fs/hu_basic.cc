@@ -217,7 +217,7 @@ bool ListHuBasic(d88::D88Image& image, const Detection& detection, const FileVis
       int64_t recorded = d88::ReadLe16(e + kSizeOffset);
       if (recorded == 0 && entry.kind == "ASCII") recorded = -1;
       Chain chain = FollowChain(layout, first);
-      SizeFromChain(recorded, &chain, &entry);
+      SizeFromChain(recorded, kSectorsPerCluster, &chain, &entry);
       if (!visit(entry, chain.pieces)) return false;
     }
   }

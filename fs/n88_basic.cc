@@ -150,7 +150,7 @@ bool ListN88Basic(d88::D88Image& image, const Detection& detection, const FileVi
       entry.kind = KindWord(e[kAttributeOffset]);
       entry.attributes = AttributeWords(e[kAttributeOffset]);
       Chain chain = FollowChain(layout, e[kClusterOffset]);
-      SizeFromChain(-1, &chain, &entry);
+      SizeFromChain(-1, kSectorsPerCluster, &chain, &entry);
       if (!visit(entry, chain.pieces)) return false;
     }
   }

@@ -235,10 +235,10 @@ std::vector<uint8_t> HuRaw() {
       {0, 0x01},  {1, 0x8F},              // the system
       {2, 3},     {3, 6},     {6, 0x81},  // across tracks, 2 sectors of the last
       {7, 0x84},  {8, 0x82},  {9, 0x80},  // 5 sectors, an ASCII save, the deleted file's
-      {10, 0x8F}, {11, 0x81},             // shorter and longer than the size
-      {12, 13},                           // into a free cluster
-      {14, 15},   {15, 14},               // a loop
-      {16, 0x7F},                         // past the disk
+      {10, 18},   {18, 0x80}, {11, 17},  {17, 0x81},  // shorter and longer than the size
+      {12, 13},                                       // into a free cluster
+      {14, 15},   {15, 14},                           // a loop
+      {16, 0x7F},                                     // past the disk
   };
   for (const auto& [cluster, value] : links) t[cluster] = value;
   std::memset(Sector(raw, 16), 0xFF, 16 * kSectorSize);
@@ -269,8 +269,9 @@ TEST_F(BasicFsTest, HuBasicFilesHaveTheirRecordedSize) {
       {"LAST.BAS", 1280, "BASIC", "read-only password", true, FileFault::kNone, -1, Sectors(112, 5),
        1280},
       {"TEXT.ASC", 768, "ASCII", "", true, FileFault::kNone, -1, Sectors(128, 3), 768},
-      {"SHORT.BIN", 5000, "binary", "", false, FileFault::kChainShort, -1, Sectors(160, 16), 4096},
-      {"LONG.BIN", 100, "binary", "", false, FileFault::kChainLong, -1, Sectors(176, 1), 100},
+      {"SHORT.BIN", 5000, "binary", "", false, FileFault::kChainShort, 288,
+       Join({Sectors(160, 16), Sectors(288, 1)}), 17 * 256},
+      {"LONG.BIN", 100, "binary", "", false, FileFault::kChainLong, 176, Sectors(176, 1), 100},
       {"FREE.BIN", 8192, "binary", "", false, FileFault::kChainIntoFree, 192, Sectors(192, 16),
        4096},
       {"LOOP.BIN", 10000, "binary", "", false, FileFault::kChainLoop, 240, Sectors(224, 32), 8192},
@@ -487,6 +488,40 @@ TEST_F(BasicFsTest, TablesAndDirectoriesOfAnyBytesStayBounded) {
       });
       EXPECT_LE(entries, static_cast<size_t>(c.directorySectors * kSectorSize / 16));
     }
+  }
+}
+
+// Both programs over a disk BASIC: every file cut as the listing reads it,
+// the damaged ones short and told, status 2.
+TEST_F(BasicFsTest, ProgramsCutTheFilesOfADiskBasic) {
+  const std::vector<uint8_t> raw = N88Raw();
+  DiskSpec disk = d88test::RawImageDisk(raw, 40, 2, 16, 1, 0x00);
+  RemoveSector(&disk, 51 * 8 + 1);
+  const std::string path = dir.File("n88.d88");
+  ASSERT_TRUE(d88test::WriteFile(path, d88test::BuildImage({disk})));
+  d88test::TempDir out;
+  const d88test::RunResult list =
+      d88test::RunProgram({D88INFO_PATH, "--files", "--check", path}, out.path());
+  EXPECT_EQ(list.status, 2);
+  EXPECT_NE(list.out.find("disk 0: file system N88-BASIC"), std::string::npos) << list.out;
+  const d88test::RunResult cut = d88test::RunProgram({D88CUT_PATH, "--files", path}, out.path());
+  EXPECT_EQ(cut.status, 2);
+  struct Case {
+    const char* name;
+    std::vector<int64_t> sectors;
+    bool told;  // named on standard error
+  };
+  const Case cases[] = {
+      {"CROSS.BAS", Join({Sectors(8, 16), Sectors(40, 3)}), false},
+      {"FULL.TXT", Sectors(88, 8), false},
+      {"LOOP", Sectors(240, 16), true},
+      {"HOLE", Sectors(400, 9), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t bytes = static_cast<int64_t>(c.sectors.size()) * kSectorSize;
+    EXPECT_EQ(d88test::ReadFile(out.File(c.name)), Concat(raw, c.sectors, bytes));
+    EXPECT_EQ(cut.err.find(c.name) != std::string::npos, c.told) << cut.err;
   }
 }
 
