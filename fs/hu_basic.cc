@@ -215,7 +215,8 @@ bool ListHuBasic(d88::D88Image& image, const Detection& detection, const FileVis
       const int32_t first = (int32_t{e[kClusterHighOffset]} << 16) |
                             (int32_t{e[kClusterMiddleOffset]} << 8) | e[kClusterLowOffset];
       int64_t recorded = d88::ReadLe16(e + kSizeOffset);
-      if (recorded == 0 && entry.kind == "ASCII") recorded = -1;
+      const bool asciiSave = (mode & (kDirectory | kBinary | kBasic)) == 0 && (mode & kAscii) != 0;
+      if (recorded == 0 && asciiSave) recorded = -1;
       Chain chain = FollowChain(layout, first);
       SizeFromChain(recorded, kSectorsPerCluster, &chain, &entry);
       if (!visit(entry, chain.pieces)) return false;
