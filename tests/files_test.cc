@@ -261,7 +261,10 @@ TEST(FilesCommandLine, RefusalsTellWhy) {
       {{"--files"}, usage},
       {{"--files", "--"}, usage},
       {{"--files", "--", "plain.d88", "X"},
-       "plain.d88: no file system recognised: FAT12: no boot record, ID or mark of it\n"},
+       "plain.d88: no file system recognised: FAT12: no boot record, ID or mark of it; "
+       "N88-BASIC: its parameters disagree with the sector headers; Hu-BASIC: its parameters "
+       "disagree with the sector headers; F-BASIC: its parameters disagree with the sector "
+       "headers\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.size());
