@@ -1,5 +1,6 @@
 #include "fs/hu_basic.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -104,7 +105,8 @@ bool SystemClustersChained(const Form& form, const uint8_t* table) {
 // Reads the |form|'s table sectors into |table|.
 bool ReadTable(d88::D88Image& image, const Geometry& g, const Form& form, uint8_t* table) {
   for (int32_t i = 0; i < form.tableSectors; ++i) {
-    if (!ReadLogicalSector(image, g, form.tableSector + i, table + i * kSectorSize)) return false;
+    uint8_t* sector = table + static_cast<ptrdiff_t>(i) * kSectorSize;
+    if (!ReadLogicalSector(image, g, form.tableSector + i, sector)) return false;
   }
   return true;
 }
@@ -159,7 +161,7 @@ bool DetectHuBasic(d88::D88Image& image, Detection* detection, DetectFault* faul
     }
   }
   if (form == nullptr) return false;
-  uint8_t table[kMaxTableSectors * kSectorSize];
+  uint8_t table[kMaxTableSectors * kSectorSize] = {};
   if (!ReadTable(image, g, *form, table)) {
     *fault = DetectFault::kSectorUnreadable;
     return false;
@@ -183,7 +185,7 @@ bool DetectHuBasic(d88::D88Image& image, Detection* detection, DetectFault* faul
 bool ListHuBasic(d88::D88Image& image, const Detection& detection, const FileVisitor& visit) {
   const Geometry& g = detection.geometry;
   const Form& form = kForms[detection.parameters[kFormParameter]];
-  uint8_t table[kMaxTableSectors * kSectorSize];
+  uint8_t table[kMaxTableSectors * kSectorSize] = {};
   if (!ReadTable(image, g, form, table)) return true;
   ClusterLayout layout;
   layout.geometry = g;

@@ -12,9 +12,10 @@ constexpr int32_t kSectorSize = 256;
 constexpr int32_t kSectorsPerTrack = 16;
 constexpr int32_t kSystemTrack = 37;  // cylinder 18, head 1
 constexpr int64_t kSystemSector = int64_t{kSystemTrack} * kSectorsPerTrack;
-constexpr int32_t kDirectorySectors = 12;  // R 1-12
-constexpr int32_t kFirstTableSector = 13;  // R 14, from R 1
-constexpr int32_t kTableCopies = 3;        // R 14-16
+constexpr int32_t kSystemCluster = 2 * kSystemTrack;  // and the one after it
+constexpr int32_t kDirectorySectors = 12;             // R 1-12
+constexpr int32_t kFirstTableSector = 13;             // R 14, from R 1
+constexpr int32_t kTableCopies = 3;                   // R 14-16
 constexpr int32_t kSectorsPerCluster = 8;
 constexpr int32_t kMaxClusters = 160;  // 80 tracks, 0x00-0x9F
 constexpr int32_t kEntrySize = 16;
@@ -61,7 +62,7 @@ ClusterLink Link(uint8_t value) {
 // True when the table's bytes are all of the system's values and the two
 // clusters of the system track are reserved.
 bool TableHasSystemTrack(const uint8_t* table) {
-  return table[2 * kSystemTrack] == kReserved && table[2 * kSystemTrack + 1] == kReserved;
+  return table[kSystemCluster] == kReserved && table[kSystemCluster + 1] == kReserved;
 }
 
 bool TableValuesCheckOut(const uint8_t* table, int32_t clusters) {

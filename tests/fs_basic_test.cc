@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <random>
@@ -75,6 +76,9 @@ void RemoveSector(DiskSpec* disk, int64_t l) {
   auto& sectors = disk->tracks[static_cast<size_t>(l / 16)].sectors;
   sectors.erase(sectors.begin() + l % 16);
 }
+
+// Copies the characters of |text|, without its NUL, to |dest|.
+void Put(uint8_t* dest, const std::string& text) { std::copy(text.begin(), text.end(), dest); }
 
 // What the listing of one file should show.
 struct FileCase {
@@ -152,8 +156,8 @@ constexpr int64_t kN88System = 37 * 16;  // cylinder 18, head 1
 void N88Entry(uint8_t* e, const char* name, const char* ext, uint8_t attributes, uint8_t cluster) {
   std::memset(e, 0xFF, 16);
   std::memset(e, ' ', 9);
-  std::memcpy(e, name, std::strlen(name));
-  std::memcpy(e + 6, ext, std::strlen(ext));
+  Put(e, name);
+  Put(e + 6, ext);
   e[9] = attributes;
   e[10] = cluster;
 }
@@ -217,8 +221,8 @@ void HuEntry(uint8_t* e, uint8_t mode, const char* name, const char* ext, int si
   std::memset(e, 0, 32);
   e[0] = mode;
   std::memset(e + 1, ' ', 17);
-  std::memcpy(e + 1, name, std::strlen(name));
-  std::memcpy(e + 14, ext, std::strlen(ext));
+  Put(e + 1, name);
+  Put(e + 14, ext);
   e[18] = static_cast<uint8_t>(size);
   e[19] = static_cast<uint8_t>(size >> 8);
   e[30] = static_cast<uint8_t>(cluster);
@@ -311,7 +315,7 @@ void FEntry(uint8_t* e, const char* name, uint8_t type, uint8_t ascii, uint8_t r
             uint8_t cluster) {
   std::memset(e, 0, 32);
   std::memset(e, ' ', 8);
-  std::memcpy(e, name, std::strlen(name));
+  Put(e, name);
   e[11] = type;
   e[12] = ascii;
   e[13] = random;
