@@ -3,22 +3,27 @@
 // to show, against the native d88info, --svg and --json of the same image
 // run one after the other, the twenty files to be cut, and a 50 MB image of
 // 64 disks to be reported; and how many times the page and its worker hold
-// the image's bytes. It prints figures; it checks none.
+// the image's bytes. Where mtools are installed, a full PC-98 2HD FAT12
+// disk too: its files listed, cut by its directory (beside the native
+// d88cut --files of the same image) and saved as one ZIP. It prints
+// figures; it checks none.
 //
 // NODE_PATH=build-web/npm/node_modules node bench/web_bench.js \
 //   --page build-web/d88tools.html --native build [--chromium /usr/bin/chromium] [--runs 5]
 'use strict';
+const crypto = require('crypto');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { spawnSync } = require('child_process');
-const { parseArguments, PageSession } = require('../web/test/harness');
+const { parseArguments, PageSession, makeFatRaw, rawDiskImage } = require('../web/test/harness');
 
 const options = parseArguments(process.argv.slice(2));
 const chromium = options.chromium || '/usr/bin/chromium';
 const runs = Number(options.runs || 5);
 const makeSampleImage = path.resolve(options.native || 'build', 'make_sample_image');
 const nativeInfo = path.resolve(options.native || 'build', 'd88info');
+const nativeCut = path.resolve(options.native || 'build', 'd88cut');
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'd88tools-bench-'));
 
 function median(values) {
@@ -76,9 +81,22 @@ async function main() {
   fs.writeFileSync(large, Buffer.concat(Array(64).fill(sampleBytes)));
   const largeSize = fs.statSync(large).size;
 
+  // A full PC-98 2HD FAT12 disk (77 cylinders, 2 heads, 8 sectors of 1,024
+  // bytes a track): twelve files of 100,000 bytes each that do not shrink
+  // in a ZIP. Null without mtools.
+  const fatFolder = path.join(scratch, 'fat');
+  fs.mkdirSync(fatFolder);
+  const fatFiles = {};
+  for (let k = 1; k <= 12; ++k) fatFiles[`FILE${String(k).padStart(2, '0')}.BIN`] = crypto.randomBytes(100000);
+  const fatRaw = makeFatRaw(fatFolder, ['-t', '77', '-h', '2', '-s', '8', '-S', '3', '-r', '6', '-c', '1', '-m', '0xfe'],
+    [], fatFiles);
+  const fat = fatRaw && path.join(scratch, 'fat.d88');
+  if (fat) fs.writeFileSync(fat, rawDiskImage(fatRaw, { cylinders: 77, heads: 2, sectors: 8, n: 3, media: 0x20 }));
+
   const figures = {
     ready: [], native: [], picture: [], disk: [], again: [], cut: [], largePicture: [], largeDisk: [], otherDisk: [],
     json: [],
+    fatListed: [], fatCut: [], fatZip: [], fatNative: [],
   };
   let memory = null;
   for (let i = 0; i < runs; ++i) {
@@ -106,6 +124,19 @@ async function main() {
       const begun = process.hrtime.bigint();
       await session.download('#save-json');
       figures.json.push(Number(process.hrtime.bigint() - begun) / 1e6);
+      if (fat) {
+        await session.choose(fat);
+        figures.fatListed.push(await between(session, 'd88-disk-shown', 'd88-files-listed'));
+        await session.click('#fs-cut-button');
+        figures.fatCut.push(await between(session, 'd88-files-cut-start', 'd88-files-cut-shown'));
+        const zipBegun = process.hrtime.bigint();
+        await session.download('#fs-zip');
+        figures.fatZip.push(Number(process.hrtime.bigint() - zipBegun) / 1e6);
+        const into = fs.mkdtempSync(path.join(scratch, 'cut-'));
+        const nativeBegun = process.hrtime.bigint();
+        if (spawnSync(nativeCut, ['--files', fat], { cwd: into }).status !== 0) throw new Error(`${nativeCut} failed`);
+        figures.fatNative.push(Number(process.hrtime.bigint() - nativeBegun) / 1e6);
+      }
     } finally {
       await session.close();
     }
@@ -124,6 +155,14 @@ async function main() {
   show('64 disks: disk 0 with its facts and tracks', figures.largeDisk, 'ms');
   show('64 disks: disk 63 chosen and shown whole', figures.otherDisk, 'ms');
   show('64 disks: the JSON report of all 64 saved', figures.json, 'ms');
+  if (fat) {
+    show('FAT12 2HD, 1.2 MB in 12 files: listed, after its report', figures.fatListed, 'ms');
+    show('FAT12 2HD: cut by the directory and listed', figures.fatCut, 'ms');
+    show('FAT12 2HD: the native d88cut --files, started and ended', figures.fatNative, 'ms');
+    show('FAT12 2HD: the ZIP of its 12 files saved', figures.fatZip, 'ms');
+  } else {
+    console.log('FAT12 2HD: not measured: mtools (mformat, mcopy) are not installed');
+  }
   console.log(`${'64 disks: copies of the image held by the page and worker'.padEnd(58)} ${memory === null
     ? 'not measured: this Chromium does not give the size of array buffers'
     : `${memory.toFixed(2)} (array buffers grown by the image's size times this)`}`);

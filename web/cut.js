@@ -19,17 +19,18 @@
   }
 
   // The files in the order d88cut cut them, from its output: each progress
-  // line ends with the name of the file it begins, and d88cut says what
+  // line, "cutting ... NAME", names the file it begins, and d88cut says what
   // kept a file short, or unwritten, right after that line, in a message
   // that begins with the file's name. Gives [{name, file, message}]: the
   // file written (null when none was) and the message's words after the
   // name (null when the file is whole).
+  const kProgress = 'cutting ... ';
   function cutOrder(result) {
     const entries = [];
     const byName = new Map(result.files.map((file) => [file.name, file]));
     for (const { stream, line } of programs.logLines(result)) {
       if (stream === 'out') {
-        const name = line.slice(line.lastIndexOf(' ') + 1);
+        const name = line.startsWith(kProgress) ? line.slice(kProgress.length) : line;
         entries.push({ name, file: byName.get(name) || null, message: null });
         byName.delete(name);
       } else {
@@ -44,14 +45,17 @@
     return entries;
   }
 
-  function fileEntry({ name, file, message }) {
+  // An entry of cutOrder() as an item of a list of files cut: a button that
+  // saves the file under its own name, without its folders, and says so in
+  // the element |savedId|; whole, or short with d88cut's reason.
+  function fileEntry({ name, file, message }, savedId) {
     if (!file) {
       return element('li', { className: 'short', textContent: say(words.fileNotWritten, { name, message }) });
     }
     const button = element('button', { type: 'button', textContent: say(words.saveFile, { name }) });
     button.dataset.file = name;
     button.addEventListener('click', () => {
-      $('cut-saved').textContent = save(name, file.bytes);
+      $(savedId).textContent = save(name.slice(name.lastIndexOf('/') + 1), file.bytes);
     });
     const size = count(file.bytes.length);
     return element('li', { className: message === null ? 'whole' : 'short' }, [
@@ -72,7 +76,7 @@
     status.classList.toggle('error', result.status !== 0);
     state.files = result.files;
     const entries = cutOrder(result);
-    $('cut-files').replaceChildren(...entries.map(fileEntry));
+    $('cut-files').replaceChildren(...entries.map((entry) => fileEntry(entry, 'cut-saved')));
     $('files-heading').hidden = entries.length === 0;
     $('zip').hidden = result.files.length === 0;
     await d88.paint();
@@ -118,5 +122,5 @@
     }
   }
 
-  d88.cut = { cut, saveZip, saveRaw, saveJson, savePicture };
+  d88.cut = { save, cutOrder, fileEntry, cut, saveZip, saveRaw, saveJson, savePicture };
 })(self.d88page || (self.d88page = {}));

@@ -6,7 +6,8 @@
 // This part chooses the image and wires the page's controls to the other
 // parts: words.js (the words), common.js (state and the queue of
 // actions), programs.js and worker.js (the programs), report.js,
-// picture.js, tracks.js and cut.js (what is shown and handed out).
+// picture.js, tracks.js, cut.js and files.js (what is shown and handed
+// out).
 'use strict';
 
 (function (d88) {
@@ -43,6 +44,7 @@
     $('files-heading').hidden = true;
     $('dump-heading').hidden = true;
     $('facts-heading').hidden = true;
+    d88.files.reset();
   }
 
   // The moment the page's benchmark reads first, in the browser's
@@ -81,11 +83,13 @@
     if (!current(generation)) return;
     showStatus(say(words.loaded, { name: file.name, size: count(size) }));
     await act((g) => d88.report.showDisk(g, 0));
+    await act((g) => d88.files.list(g, 0));
   }
 
   function fillWords() {
     document.title = words.pageTitle;
     $('cut-log').setAttribute('aria-label', words.cutLog);
+    $('fs-cut-log').setAttribute('aria-label', words.fsCutLog);
     for (const node of document.querySelectorAll('[data-word]')) {
       node.textContent = say(words[node.dataset.word], { version: kVersion });
     }
@@ -133,9 +137,12 @@
       performance.clearMarks();
       performance.mark('d88-chosen');
       act((g) => d88.report.showDisk(g, disk));
+      act((g) => d88.files.list(g, disk));
     });
     $('cut-button').addEventListener('click', () => act(d88.cut.cut));
     $('zip').addEventListener('click', d88.cut.saveZip);
+    $('fs-cut-button').addEventListener('click', () => act(d88.files.cut));
+    $('fs-zip').addEventListener('click', d88.files.saveZip);
     $('save-raw').addEventListener('click', () => act(d88.cut.saveRaw));
     $('save-json').addEventListener('click', () => act(d88.cut.saveJson));
     $('save-picture').addEventListener('click', d88.cut.savePicture);

@@ -24,7 +24,7 @@
   // Every run under way ends as one that stopped for |reason|.
   function stopAll(reason) {
     for (const resolve of waiting.values()) {
-      resolve({ status: null, stopped: reason, out: new Uint8Array(0), err: new Uint8Array(0), log: [], files: [] });
+      resolve({ status: null, stopped: reason, out: new Uint8Array(0), err: new Uint8Array(0), log: [], files: [], folders: [] });
     }
     waiting.clear();
   }
@@ -55,6 +55,7 @@
         err,
         log: data.log.map(({ stream, from, to }) => ({ stream, bytes: (stream === 'out' ? out : err).subarray(from, to) })),
         files: data.files,
+        folders: data.folders,
       });
     };
     // A worker that fails (it could not start, or ran out of memory) runs
@@ -91,11 +92,12 @@
   }
 
   // Runs |program| with |args| in the folder that holds the image. Resolves
-  // to {status, stopped, out, err, log, files}: the exit status (null when
-  // the program stopped, with |stopped| its reason), standard output and
-  // standard error as bytes, both in the order they came as [{stream,
-  // bytes}], and with |wantFiles| the files the program left beside the
-  // image, in the order it finished them.
+  // to {status, stopped, out, err, log, files, folders}: the exit status
+  // (null when the program stopped, with |stopped| its reason), standard
+  // output and standard error as bytes, both in the order they came as
+  // [{stream, bytes}], and with |wantFiles| the files the program left
+  // beside the image and in folders under it ({name: "SUB/NAME", bytes}),
+  // in the order it finished them, and the folders it made.
   function run(program, args, wantFiles) {
     d88.showRunning(program);
     const id = nextId++;

@@ -75,18 +75,40 @@
       filesHeading: 'Files cut',
       saveFile: 'Save {name}',
       saveZip: 'Save all as one ZIP',
+      fsHeading: 'Files',
+      fsIntro: 'The files that the disk\'s own directory names, as d88info --files lists them; d88cut --files cuts those of the first disk.',
+      fsFound: 'Disk {index}: {kind}',
+      fsNone: 'Disk {index}: no file system recognised',
+      fsGeometry: '{cylinders} cylinders, {heads} heads, {sectors} sectors of {size} bytes a track',
+      fsNoFiles: 'Its directory names no file.',
+      fsListLabel: 'The files of disk {index}',
+      fsSize: '{size} bytes',
+      fsEntry: '{path}: {facts}',
+      fsEntryShort: '{path}: {facts}; not whole: {reason}',
+      fsCutHeading: 'Cut by the directory',
+      fsCutIntro: 'd88cut --files cuts every file that the first disk\'s directory names, into folders as the disk keeps them.',
+      fsCutButton: 'Cut the files of disk 0',
+      fsCutFiles: 'Files cut by the directory',
+      fsCutLog: 'What d88cut --files wrote',
+      fsZip: 'Save all as one ZIP, with their folders',
       saveHeading: 'Save',
       saveRaw: 'Save disk {index} as a raw image',
       saveJson: 'Save the JSON report',
       saved: '{name} is handed to the browser to save ({size} bytes).',
       exitStatus: '{program} ended with exit status {status}: {meaning}',
       // The meaning of an exit status depends on what the program was
-      // asked to do: d88cut's cut, d88info's report (text, JSON or
-      // picture), d88info's raw image of a disk.
+      // asked to do: d88cut's cut of the twenty files or by the directory,
+      // d88info's report (text, JSON or picture), d88info's raw image of a
+      // disk.
       status: {
         cut: {
           0: 'every file was cut whole.',
           1: 'nothing was cut: the image could not be opened, or it holds no disk.',
+          2: 'the cut ran, but at least one file came up short or could not be written: see the messages.',
+        },
+        files: {
+          0: 'every file was cut whole.',
+          1: 'nothing was cut: the image could not be opened, or its first disk holds no file system that d88cut reads.',
           2: 'the cut ran, but at least one file came up short or could not be written: see the messages.',
         },
         report: {

@@ -15,11 +15,12 @@
 //   {type: 'image', name, bytes}
 //   {type: 'run', id, program, args, wantFiles}
 // Each run is answered {type: 'done', id, status, stopped, out, err, log,
-// files}: the exit status (null when the program stopped, with |stopped|
-// its reason), standard output and standard error as bytes, the order in
-// which they came as [{stream, from, to}] stretches of them, and with
-// |wantFiles| the files the program left beside the image, in the order
-// it finished them.
+// files, folders}: the exit status (null when the program stopped, with
+// |stopped| its reason), standard output and standard error as bytes, the
+// order in which they came as [{stream, from, to}] stretches of them, and
+// with |wantFiles| the files the program left beside the image and in
+// folders under it, by their paths from there ("SUB/NAME"), in the order
+// it finished them, and the folders it made.
 'use strict';
 
 (function () {
@@ -98,7 +99,7 @@
       const rename = fs.rename;
       fs.rename = (from, to) => {
         rename(from, to);
-        finished.push(to.replace(/^.*\//, ''));
+        finished.push(to.replace(/^\/run\//, ''));
       };
     }
     let status = null;
@@ -109,16 +110,30 @@
       stopped = fault && fault.message ? fault.message : String(fault);
     }
     const files = [];
+    const folders = [];
     if (wantFiles && stopped === null) {
-      const names = fs.readdir('/run').filter((entry) => entry !== '.' && entry !== '..' && entry !== image.name);
-      const rank = (name) => (finished.includes(name) ? finished.lastIndexOf(name) : finished.length);
-      names.sort((a, b) => rank(a) - rank(b) || (a < b ? -1 : a > b ? 1 : 0));
-      for (const name of names) {
-        const where = '/run/' + name;
-        if (fs.isFile(fs.stat(where).mode)) files.push({ name, bytes: fs.readFile(where) });
-      }
+      // Every file and folder under the image's folder, by its path from
+      // there, folders as they are walked, before what they hold.
+      const walk = (folder) => {
+        const names = fs.readdir('/run/' + folder).filter((entry) => entry !== '.' && entry !== '..' &&
+          (folder !== '' || entry !== image.name));
+        names.sort();
+        for (const name of names) {
+          const path = folder + name;
+          const mode = fs.stat('/run/' + path).mode;
+          if (fs.isDir(mode)) {
+            folders.push(path);
+            walk(path + '/');
+          } else if (fs.isFile(mode)) {
+            files.push({ name: path, bytes: fs.readFile('/run/' + path) });
+          }
+        }
+      };
+      walk('');
+      const rank = (file) => (finished.includes(file.name) ? finished.lastIndexOf(file.name) : finished.length);
+      files.sort((a, b) => rank(a) - rank(b) || (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
     }
-    return { type: 'done', id, status, stopped, out: sinks.out.view(), err: sinks.err.view(), log, files };
+    return { type: 'done', id, status, stopped, out: sinks.out.view(), err: sinks.err.view(), log, files, folders };
   }
 
   // A D88 image of a common disk: 80 cylinders, 2 heads, 16 sectors of 256
@@ -180,7 +195,7 @@
         } catch (fault) {
           answer = {
             type: 'done', id: data.id, status: null, stopped: fault && fault.message ? fault.message : String(fault),
-            out: new Uint8Array(0), err: new Uint8Array(0), log: [], files: [],
+            out: new Uint8Array(0), err: new Uint8Array(0), log: [], files: [], folders: [],
           };
         }
         self.postMessage(answer, [answer.out.buffer, answer.err.buffer, ...answer.files.map((file) => file.bytes.buffer)]);

@@ -1,10 +1,12 @@
 // What the page's test and its benchmark share: the command line, headless
 // Chromium with the page opened from file://, every request the page
-// makes, files chosen as a user chooses them, and the files it hands out.
+// makes, files chosen as a user chooses them, and the files it hands out;
+// FAT12 disks made by mtools, as D88 images.
 'use strict';
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const { spawnSync } = require('child_process');
 const { pathToFileURL } = require('url');
 const puppeteer = require('puppeteer-core');
 
@@ -133,4 +135,57 @@ class PageSession {
   }
 }
 
-module.exports = { parseArguments, PageSession };
+// A raw FAT12 image made by mtools in |folder|: mformat with |format|, the
+// folders |folders| ("SUB", "SUB/DEEP") made, and each file of |files| ({
+// "SUB/NAME": bytes }) copied in. Null when mtools are not installed.
+function makeFatRaw(folder, format, folders, files) {
+  if (spawnSync('mformat', ['--version']).error) return null;
+  const raw = path.join(folder, 'fat.img');
+  const mtools = (tool, args) => {
+    const result = spawnSync(tool, ['-i', raw, ...args], { env: { ...process.env, MTOOLS_SKIP_CHECK: '1' } });
+    if (result.error) throw result.error;
+    if (result.status !== 0) throw new Error(`${tool} ${args.join(' ')}: ${result.stderr}`);
+  };
+  mtools('mformat', ['-C', ...format, '::']);
+  if (folders.length) mtools('mmd', folders.map((name) => `::/${name}`));
+  let number = 0;
+  for (const [name, bytes] of Object.entries(files)) {
+    const local = path.join(folder, `local${++number}`);
+    fs.writeFileSync(local, bytes);
+    mtools('mcopy', [local, `::/${name}`]);
+  }
+  return fs.readFileSync(raw);
+}
+
+// A D88 image of one disk holding |raw|, a disk of |geometry| ({cylinders,
+// heads, sectors, n, media}) sector after sector: track 2c + h (c with one
+// head) holds its sectors as R = 1, 2, ... with size code n, but those
+// whose numbers from the disk's start are in |missing|. The 688-byte disk
+// header holds the media byte at 27, the disk's size at 28 and the
+// tracks' offsets from 32; each sector's 16-byte header C, H, R, N, the
+// track's sector count at 4 and the data size at 14; all little-endian.
+function rawDiskImage(raw, geometry, missing = []) {
+  const { cylinders, heads, sectors, n, media } = geometry;
+  const size = 128 << n;
+  const header = Buffer.alloc(688);
+  const parts = [header];
+  let at = header.length;
+  for (let t = 0; t < cylinders * heads; ++t) {
+    const present = [...Array(sectors).keys()].filter((k) => !missing.includes(sectors * t + k));
+    if (present.length) header.writeUInt32LE(at, 32 + 4 * t);
+    for (const k of present) {
+      const sector = Buffer.alloc(16 + size);
+      sector.set([Math.floor(t / heads), t % heads, k + 1, n]);
+      sector.writeUInt16LE(present.length, 4);
+      sector.writeUInt16LE(size, 14);
+      raw.copy(sector, 16, size * (sectors * t + k), size * (sectors * t + k + 1));
+      parts.push(sector);
+      at += sector.length;
+    }
+  }
+  header[27] = media;
+  header.writeUInt32LE(at, 28);
+  return Buffer.concat(parts);
+}
+
+module.exports = { parseArguments, PageSession, makeFatRaw, rawDiskImage };

@@ -1,10 +1,11 @@
 // The page in headless Chromium, opened from file://, against the native
 // programs of a build of the same tree: on the sample image, the real
 // images, a cut-off image, an image named in Japanese, one of several
-// disks, one whose name begins with "-", a file that is not an image, one
-// too large and one that cannot be read. What the page shows and every
-// file it hands out must be what the native d88info and d88cut give, byte
-// for byte, and the page must make no request. At the size of a desktop
+// disks, one whose name begins with "-", FAT12 disks made by mtools, whole
+// and with a sector missing, a file that is not an image, one too large
+// and one that cannot be read. What the page shows and every file it
+// hands out must be what the native d88info and d88cut give, byte for
+// byte, and the page must make no request. At the size of a desktop
 // and of a phone (390 x 844) nothing may clip or make the page scroll
 // sideways, and axe-core must find no fault; a screenshot of each size is
 // written into the --out folder.
@@ -18,7 +19,7 @@ const fs = require('fs');
 const path = require('path');
 const { spawnSync } = require('child_process');
 const { unzipSync } = require('fflate');
-const { parseArguments, PageSession } = require('./harness');
+const { parseArguments, PageSession, makeFatRaw, rawDiskImage } = require('./harness');
 
 const options = parseArguments(process.argv.slice(2));
 const native = options.native || '';
@@ -190,10 +191,57 @@ const tooLarge = path.join(made, 'huge.d88');
 fs.writeFileSync(tooLarge, '');
 fs.truncateSync(tooLarge, 600 * 1024 * 1024); // sparse: no disk space taken
 
+// FAT12 disks made by mtools where they are installed: a 720 KiB 2DD disk
+// (80 cylinders, 2 heads, 9 sectors of 512 bytes a track) with files of
+// several sizes, one empty, one two folders deep and a folder that holds
+// nothing, as a D88 disk; the same disk without the second sector of
+// BIG.BIN, which d88cut --files then cuts short, and the only sector of
+// README.TXT, which it then does not write; last, an image of two
+// disks, the sample and then that FAT12 disk, of which d88cut --files cuts
+// nothing, as it reads the first disk only.
+function fileBytes(seed, size) {
+  // Each 4-byte group holds the seed and its own number: no two sectors of
+  // the disk's files are alike.
+  const bytes = Buffer.alloc(size);
+  for (let k = 0; k < size; ++k) bytes[k] = (((seed << 20) | (k >> 2)) >>> (8 * (k % 4))) & 0xff;
+  return bytes;
+}
+function makeFatImages() {
+  const folder = path.join(made, 'fat');
+  fs.mkdirSync(folder);
+  const files = {};
+  for (const [name, size] of [['README.TXT', 100], ['EMPTY.DAT', 0], ['BIG.BIN', 5000], ['SUB/INNER.DAT', 1500],
+    ['SUB/DEEP/LEAF.TXT', 300]]) {
+    files[name] = fileBytes(Object.keys(files).length + 1, size);
+  }
+  const raw = makeFatRaw(folder, ['-f', '720'], ['SUB', 'SUB/DEEP', 'VOID'], files);
+  if (!raw) {
+    console.log('skipped: the FAT12 disks: mtools (mformat, mmd, mcopy) are not installed');
+    return [];
+  }
+  // The sector that begins with |bytes|, by its number from the disk's start.
+  const sectorOf = (bytes) => {
+    for (let at = 0; at < raw.length; at += 512) {
+      if (raw.subarray(at, at + 4).equals(bytes.subarray(0, 4))) return at / 512;
+    }
+    throw new Error('a sector of the files is not on the disk');
+  };
+  const missing = [sectorOf(files['BIG.BIN'].subarray(512)), sectorOf(files['README.TXT'])];
+  const geometry = { cylinders: 80, heads: 2, sectors: 9, n: 2, media: 0x10 };
+  const whole = rawDiskImage(raw, geometry);
+  return [makeImage('fat.d88', whole), makeImage('fat short.d88', rawDiskImage(raw, geometry, missing)),
+    makeImage('sample, fat.d88', Buffer.concat([sampleBytes, whole]))];
+}
+const fatImages = makeFatImages();
+
 const realImages = [];
+// Those of them whose files are listed and cut: the D88 and D77 images,
+// among them a FAT12 2HD disk.
+const realFileImages = [];
 if (options.images && fs.existsSync(options.images)) {
   for (const name of fs.readdirSync(options.images).sort()) {
     if (/\.d88$/i.test(name)) realImages.push(path.join(options.images, name));
+    if (/\.d(88|77)$/i.test(name)) realFileImages.push(path.join(options.images, name));
   }
 } else {
   console.log(`skipped: the real images: ${options.images} is absent`);
@@ -316,15 +364,16 @@ async function checkImage(session, image, name, full) {
     info(image, name, ['--json']).out);
 }
 
-// The twenty files' names in the order d88cut cut them: each of its
-// progress lines ends with one.
+// The names of the files in the order d88cut cut them: each of its
+// progress lines, "cutting ... NAME", names one.
 function cutOrder(cut) {
-  return lines(cut.out).map((line) => line.slice(line.lastIndexOf(' ') + 1));
+  return lines(cut.out).map((line) => line.replace(/^cutting \.\.\. /, ''));
 }
 
-// Each file in the list of cut files is marked whole with its size, short
-// with its size and d88cut's reason, or not written with the reason.
-async function checkCutMarks(session, what, cut, cutFolder) {
+// Each file in the list of cut files (|list|) is marked whole with its
+// size, short with its size and d88cut's reason, or not written with the
+// reason.
+async function checkCutMarks(session, what, cut, cutFolder, list = '#cut-files') {
   const messages = lines(cut.err);
   const expected = cutOrder(cut).map((file) => {
     const said = messages.find((line) => line.startsWith(`${file}: `));
@@ -334,8 +383,95 @@ async function checkCutMarks(session, what, cut, cutFolder) {
     const size = fs.statSync(where).size.toLocaleString('en-US');
     return `Save ${file} ${message === null ? `whole, ${size} bytes` : `${size} bytes, short: ${message}`}`;
   });
-  const shown = await session.page.$$eval('#cut-files li', (items) => items.map((li) => li.textContent));
+  const shown = await session.page.$$eval(`${list} li`, (items) => items.map((li) => li.textContent));
   same(`${what}: each file cut marked whole or short, with d88cut's reason`, shown.join('\n'), expected.join('\n'));
+}
+
+// Every file and folder under |folder|, by its path from there: folders
+// before what they hold.
+function tree(folder, skip) {
+  const found = { files: [], folders: [] };
+  const walk = (under) => {
+    for (const entry of fs.readdirSync(path.join(folder, under), { withFileTypes: true })) {
+      const relative = under + entry.name;
+      if (relative === skip) continue;
+      if (entry.isDirectory()) {
+        found.folders.push(relative);
+        walk(relative + '/');
+      } else {
+        found.files.push(relative);
+      }
+    }
+  };
+  walk('');
+  return found;
+}
+
+// The Files part for |image|: for each disk, chosen in turn, d88info
+// --files --json's listing of it, its file system or why none, each file's
+// path, size, kind, attributes, date and why it is not whole, and the cut
+// offered only with the first disk when it holds a file system; then
+// d88cut --files's progress, messages and exit status, each file marked
+// whole or short, each saved on its own and all in one ZIP with their
+// folders, byte for byte as the native d88cut --files writes them.
+async function checkFiles(session, image, name) {
+  const what = `${name}: files`;
+  await session.choose(image);
+  const listing = JSON.parse(info(image, name, ['--files', '--json']).out.toString('utf8'));
+  for (const disk of listing.disks) {
+    if (disk.index > 0) {
+      await session.page.select('#disk', String(disk.index));
+      await session.settle();
+    }
+    const system = disk.file_system;
+    const g = system.geometry;
+    const expected = !system.kind ? [`h3 Disk ${disk.index}: no file system recognised`, `p ${system.reason}`] : [
+      `h3 Disk ${disk.index}: ${system.kind}`, `p ${g.cylinders} cylinders, ${g.heads} heads, ` +
+      `${g.sectors_per_track} sectors of ${g.sector_size.toLocaleString('en-US')} bytes a track`,
+      ...(disk.files.length ? [] : ['p Its directory names no file.'])];
+    for (const file of disk.files) {
+      const facts = [...(file.directory ? [] : [`${file.size.toLocaleString('en-US')} bytes`]), file.kind,
+        ...file.attributes, ...(file.date ? [file.date] : [])].join(', ');
+      const shown = `${file.path}${file.directory && file.path !== '/' ? '/' : ''}: ${facts}`;
+      expected.push(file.complete ? `li whole ${shown}` : `li short ${shown}; not whole: ${file.reason}`);
+    }
+    const shown = await session.page.$eval('#fs-disk', (box) => [...box.children].flatMap((node) =>
+      (node.tagName === 'UL' ? [...node.children].map((li) => `li ${li.className} ${li.textContent}`)
+        : [`${node.tagName.toLowerCase()} ${node.textContent}`])));
+    same(`${what}: the listing of disk ${disk.index}`, shown.join('\n'), expected.join('\n'));
+    same(`${what}: the cut by the directory offered with disk ${disk.index}`, await session.visible('#fs-cut-button'),
+      disk.index === 0 && !!system.kind);
+  }
+  if (listing.disks.length > 1) {
+    await session.page.select('#disk', '0');
+    await session.settle();
+  }
+  if (!listing.disks[0].file_system.kind) return;
+
+  const cutFolder = nativeFolder(image, name);
+  const cut = runNative(d88cut, ['--files', '--', name], cutFolder);
+  const { files, folders } = tree(cutFolder, name);
+  await session.click('#fs-cut-button');
+  await sameLog(`${what}: d88cut --files's progress and messages`, session, '#fs-cut-log', cut);
+  check(`${what}: d88cut --files's exit status in words`,
+    (await session.text('#fs-cut-status')).includes(`exit status ${cut.status}:`), await session.text('#fs-cut-status'));
+  const buttons = await session.page.$$eval('#fs-cut-files button', (list) => list.map((b) => b.dataset.file));
+  same(`${what}: the files cut, in the order d88cut cut them`, buttons.join(' '),
+    cutOrder(cut).filter((file) => files.includes(file)).join(' '));
+  await checkCutMarks(session, what, cut, cutFolder, '#fs-cut-files');
+  for (const file of files) {
+    const saved = await session.download(`#fs-cut-files button[data-file="${file}"]`);
+    same(`${what}: ${file} saved under its own name`, saved.name, path.basename(file));
+    same(`${what}: ${file}'s bytes`, saved.bytes, fs.readFileSync(path.join(cutFolder, file)));
+  }
+  const zip = await session.download('#fs-zip');
+  same(`${what}: the ZIP's name`, zip.name, `${name.replace(/\.[^.]*$/, '') || name}-disk0-files.zip`);
+  const entries = unzipSync(new Uint8Array(zip.bytes));
+  same(`${what}: the ZIP's entries, folders as folders`, Object.keys(entries).sort().join(' '),
+    [...folders.map((folder) => folder + '/'), ...files].sort().join(' '));
+  for (const file of files) {
+    same(`${what}: ${file} in the ZIP`, Buffer.from(entries[file] || []), fs.readFileSync(path.join(cutFolder, file)));
+  }
 }
 
 // The list of tracks and a track's sector buttons tell each track whole,
@@ -379,18 +515,19 @@ async function checkTracks(session, image, name) {
 }
 
 // A file that is not a D88 image: d88info's verdict shown once, and no
-// control that needs a disk (the cut, the raw image, the JSON report).
+// control that needs a disk (the cuts, the raw image, the JSON report) nor
+// a listing of files.
 async function checkVerdict(session, what, verdict) {
   const said = lines(Buffer.concat([verdict.out, verdict.err]));
   check(`${what}: the verdict is shown`, await session.visible('#verdict'));
   same(`${what}: d88info's verdict and reason`, await session.text('#verdict'), said.join('\n'));
   const shown = await session.page.evaluate((line) => ({
     times: document.body.innerText.split(line).length - 1,
-    offered: ['#cut-button', '#save-raw', '#save-json', '#report-details'].filter((selector) =>
+    offered: ['#cut-button', '#fs-heading', '#fs-cut-button', '#save-raw', '#save-json', '#report-details'].filter((selector) =>
       !document.querySelector(selector).closest('[hidden]')),
   }), said[said.length - 1]);
   same(`${what}: the verdict on the page once`, shown.times, 1);
-  same(`${what}: no cut, raw image, JSON report or text report offered`, shown.offered.join(' '), '');
+  same(`${what}: no cut, listing of files, raw image, JSON report or text report offered`, shown.offered.join(' '), '');
 }
 
 // Nothing on the page reaches past the screen's edge or hides part of its
@@ -451,6 +588,16 @@ async function main() {
       [...document.querySelectorAll('input, select')].every((control) => control.labels.length > 0)));
 
     await checkImage(session, sample, 'sample.d88', true);
+    await checkFiles(session, sample, 'sample.d88');
+    for (const image of [...realFileImages, ...fatImages]) {
+      await checkFiles(session, image, path.basename(image));
+      if (path.basename(image) === 'fat short.d88') {
+        const log = await session.text('#fs-cut-log');
+        check('fat short.d88: d88cut --files says why BIG.BIN came up short and README.TXT was not written',
+          log.includes('BIG.BIN: only 512 of 5000 bytes could be read: ') &&
+          log.includes('README.TXT: only 0 of 100 bytes could be read: '), log);
+      }
+    }
     for (const image of realImages) await checkImage(session, image, path.basename(image), false);
     await checkImage(session, truncated, 'truncated.d88', false);
     check('truncated.d88: d88cut says why a file came up short',
@@ -570,6 +717,10 @@ async function main() {
     // A second image replaces the first: nothing of the first is left.
     await session.click('#tracks-body button[data-track="0"]');
     await session.click('#cut-button');
+    if (fatImages.length) {
+      await session.choose(fatImages[0]);
+      await session.click('#fs-cut-button');
+    }
     await session.choose(notD88);
     const leftOver = await session.page.evaluate(() => ({
       track: !document.getElementById('track').hidden,
@@ -578,9 +729,12 @@ async function main() {
       picture: document.querySelectorAll('#svg *').length,
       tracks: document.querySelectorAll('#tracks-body tr').length,
       diskHeading: document.getElementById('facts-heading').textContent,
+      listing: document.querySelectorAll('#fs-disk *').length,
+      filesCut: document.querySelectorAll('#fs-cut-files li').length + document.getElementById('fs-cut-log').textContent,
     }));
     check('a second image leaves nothing of the first', !leftOver.track && leftOver.files === 0 &&
-      leftOver.log === '' && leftOver.picture === 0 && leftOver.tracks === 0 && leftOver.diskHeading === '',
+      leftOver.log === '' && leftOver.picture === 0 && leftOver.tracks === 0 && leftOver.diskHeading === '' &&
+      leftOver.listing === 0 && leftOver.filesCut === '0',
       JSON.stringify(leftOver));
 
     // Not an image: d88info's own verdict, once, and nothing offered that
@@ -680,6 +834,14 @@ async function main() {
         await session.click('#cut-button');
         await checkLayout(session, `${size}: ${path.basename(image)}`, size === 'phone');
         await checkAccessibility(session, `${size}: ${path.basename(image)}`);
+      }
+      for (const image of fatImages.slice(1, 2)) {
+        await session.choose(image);
+        await session.click('#fs-cut-button');
+        check(`${size}: fat short.d88: BIG.BIN and README.TXT marked short in the listing and in the files cut`,
+          (await session.page.$$eval('.fs-list li.short, #fs-cut-files li.short', (items) => items.length)) === 4);
+        await checkLayout(session, `${size}: fat short.d88`, size === 'phone');
+        await checkAccessibility(session, `${size}: fat short.d88`);
       }
       await session.choose(sample);
       await session.click('#tracks-body button[data-track="3"]');
