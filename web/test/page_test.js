@@ -464,6 +464,8 @@ async function checkFiles(session, image, name) {
     same(`${what}: ${file} saved under its own name`, saved.name, path.basename(file));
     same(`${what}: ${file}'s bytes`, saved.bytes, fs.readFileSync(path.join(cutFolder, file)));
   }
+  same(`${what}: the ZIP offered when a file was written`, await session.visible('#fs-zip'), files.length > 0);
+  if (!files.length) return;
   const zip = await session.download('#fs-zip');
   same(`${what}: the ZIP's name`, zip.name, `${name.replace(/\.[^.]*$/, '') || name}-disk0-files.zip`);
   const entries = unzipSync(new Uint8Array(zip.bytes));
