@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fs/file_words.h"
+#include "i18n/i18n.h"
 #include "os/os.h"
 
 d88::D88Image g_image;
@@ -93,7 +94,9 @@ std::string StopReason(const d88::RunStop& stop) {
 // result of such a cut.
 bool ReportWriteFailure(const char* name, const char* reason) {
   FlushProgress();
-  os::Message("%s: cannot write file: %s\n", name, reason);
+  // Translators: {1} is the name of a file of the cut list, {2} the reason
+  // in the system's words or in this catalogue's.
+  os::Message("%s\n", i18n::Tr("{1}: cannot write file: {2}", {name, reason}).c_str());
   return false;
 }
 
@@ -113,16 +116,23 @@ bool CutFile(const char* name, int32_t track, int32_t cylinder, int32_t head, in
   if (usable > length) usable = length;
   if (usable < length) {
     const std::string reason = StopReason(stop);
+    const std::string read = std::to_string(usable);
+    const std::string wanted = std::to_string(length);
+    // Translators: {1} is the name of a file of the cut list, {2} and {3}
+    // byte counts, {4} why the run of sectors stopped.
+    const std::string text =
+        reason.empty() ? i18n::Tr("{1}: only {2} of {3} bytes could be read", {name, read, wanted})
+                       : i18n::Tr("{1}: only {2} of {3} bytes could be read: {4}",
+                                  {name, read, wanted, reason});
     FlushProgress();
-    os::Message("%s: only %d of %d bytes could be read%s%s\n", name, usable, length,
-                reason.empty() ? "" : ": ", reason.c_str());
+    os::Message("%s\n", text.c_str());
   }
   // A run that read nothing leaves a file of that name as it was.
   if (usable == 0) return false;
   ++g_cutsRead;
 
   const char* refusal = os::RefusalToReplace(name);
-  if (refusal != nullptr) return ReportWriteFailure(name, refusal);
+  if (refusal != nullptr) return ReportWriteFailure(name, i18n::Tr(refusal));
   std::string reason;
   if (!os::ReplaceFile(name, g_cutBuffer + skip, static_cast<size_t>(usable), &g_outFile,
                        &reason)) {

@@ -24,6 +24,7 @@
 #include "d88/d88_version.h"
 #include "extractor/cut_list.h"
 #include "extractor/file_cut.h"
+#include "i18n/i18n.h"
 #include "os/os.h"
 
 namespace {
@@ -40,7 +41,9 @@ const char kOpenFailureUtf8[] =
     "\xE3\x81\x9B\xE3\x82\x93.\n";
 
 // --help: the usage line, which a usage error writes alone, then this.
-const char kHelp[] =
+constexpr const char* kHelp = i18n::TrNoop(
+    // Translators: the lines of options keep their columns; IMAGE is the
+    // name of the image file, as in the manual.
     "Cuts twenty fixed files out of the first disk of a D88 floppy-disk image\n"
     "into the current directory, with one progress line for each.\n"
     "\n"
@@ -52,7 +55,7 @@ const char kHelp[] =
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "\n"
-    "d88info IMAGE shows what the image holds; man d88cut is the full manual.\n";
+    "d88info IMAGE shows what the image holds; man d88cut is the full manual.\n");
 
 const char kVersion[] = "d88cut (d88cut) " D88_VERSION_STRING
                         "\n"
@@ -66,7 +69,9 @@ const char kVersion[] = "d88cut (d88cut) " D88_VERSION_STRING
 int Show(const std::string& text) {
   errno = 0;
   if (os::WriteText(stdout, text.data(), text.size()) && os::Flush(stdout)) return 0;
-  os::Message("d88cut: write error: %s\n", os::ErrorText(errno != 0 ? errno : EIO).c_str());
+  os::Message(
+      "%s\n",
+      i18n::Tr("d88cut: write error: {1}", {os::ErrorText(errno != 0 ? errno : EIO)}).c_str());
   return 1;
 }
 
@@ -85,15 +90,19 @@ int OpenImage(const char* path) {
   std::FILE* image = byName ? os::OpenForReading(path) : nullptr;
   if (!byName || !ReadableByPosition(os::ExamineOpen(image))) {
     if (image != nullptr) std::fclose(image);
-    os::Message("%s: not a regular file: it cannot be read by position\n",
-                os::EscapeName(path).c_str());
+    // Translators: {1} is the name of the image file as it was given.
+    os::Message("%s\n", i18n::Tr("{1}: not a regular file: it cannot be read by position",
+                                 {os::EscapeName(path)})
+                            .c_str());
     return 1;
   }
   // Progress lines into the image would change it under the cuts: refused
   // before anything is cut or written, as d88info refuses it.
   if (image != nullptr && os::SameFile(image, stdout)) {
     std::fclose(image);
-    os::Message("%s: standard output is the image being read\n", os::EscapeName(path).c_str());
+    os::Message(
+        "%s\n",
+        i18n::Tr("{1}: standard output is the image being read", {os::EscapeName(path)}).c_str());
     return 1;
   }
   if (!g_image.Open(image, os::ReadAt)) {
@@ -106,7 +115,7 @@ int OpenImage(const char* path) {
   }
   os::NoteImageFile(image);
   if (!g_image.SelectDisk(0)) {
-    os::Message("%s: no disk image found\n", os::EscapeName(path).c_str());
+    os::Message("%s\n", i18n::Tr("{1}: no disk image found", {os::EscapeName(path)}).c_str());
     return 1;
   }
   return 0;
@@ -119,8 +128,9 @@ int CutByDirectory(const char* path, const std::vector<std::string>& names) {
   const filecut::FilesResult result = filecut::CutFiles(path, names);
   const int progressError = FinishProgress();
   if (progressError != 0) {
-    os::Message("d88cut: cannot write the progress lines: %s\n",
-                os::ErrorText(progressError).c_str());
+    os::Message("%s\n", i18n::Tr("d88cut: cannot write the progress lines: {1}",
+                                 {os::ErrorText(progressError)})
+                            .c_str());
     return 2;
   }
   if (result == filecut::FilesResult::kNoFileSystem) return 1;
@@ -140,8 +150,10 @@ int main(int argc, char** argv) {
   os::RemoveTemporaryOnInterrupt();
   const std::vector<std::string> args = os::Arguments(argc, argv);
   // The name it was started under, escaped as every name in a message.
-  const std::string usage =
-      "Usage: " + os::EscapeName(args.empty() ? "d88cut" : args[0].c_str()) + " [d88file]\n";
+  const std::string name = os::EscapeName(args.empty() ? "d88cut" : args[0].c_str());
+  // Translators: {1} is the name the program was started under;
+  // "[d88file]" stands for the image file to name.
+  const std::string usage = i18n::Tr("Usage: {1} [d88file]", {name}) + "\n";
   // d88cut --files [--] IMAGE [NAME...]: the image, then the names. An
   // image named --files is cut with d88cut -- --files.
   if (args.size() >= 2 && args[1] == "--files") {
@@ -162,7 +174,8 @@ int main(int argc, char** argv) {
     os::Message("%s", usage.c_str());
     return 1;
   }
-  if (!endOfOptions && (args[1] == "--help" || args[1] == "-h")) return Show(usage + kHelp);
+  if (!endOfOptions && (args[1] == "--help" || args[1] == "-h"))
+    return Show(usage + i18n::Tr(kHelp));
   if (!endOfOptions && (args[1] == "--version" || args[1] == "-V")) return Show(kVersion);
   if (!endOfOptions && args[1] == "--") {
     os::Message("%s", usage.c_str());
@@ -177,15 +190,19 @@ int main(int argc, char** argv) {
   // A file that is no D88 image, or a disk of another layout, reads
   // nothing at any of the twenty addresses: d88info tells what it holds.
   if (cutsRead == 0) {
-    const std::string name = os::EscapeName(path);
-    os::Message(
-        "%s: none of the twenty files could be read; d88info %s%s shows what the image "
-        "holds\n",
-        name.c_str(), path[0] == '-' ? "-- " : "", name.c_str());
+    const std::string shown = os::EscapeName(path);
+    const std::string command = (path[0] == '-' ? "-- " : "") + shown;
+    // Translators: {1} is the name of the image file, {2} the same name as
+    // d88info takes it, with "-- " before a name that begins with "-".
+    os::Message("%s\n", i18n::Tr("{1}: none of the twenty files could be read; d88info {2} shows "
+                                 "what the image holds",
+                                 {shown, command})
+                            .c_str());
   }
   if (progressError != 0) {
-    os::Message("d88cut: cannot write the progress lines: %s\n",
-                os::ErrorText(progressError).c_str());
+    os::Message("%s\n", i18n::Tr("d88cut: cannot write the progress lines: {1}",
+                                 {os::ErrorText(progressError)})
+                            .c_str());
     return 2;
   }
   return complete ? 0 : 2;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "i18n/i18n.h"
 #include "os/os.h"
 
 namespace d88fs {
@@ -72,48 +73,39 @@ std::string SectorText(const SectorAddress& s) {
 
 std::string SectorFaultText(const SectorAddress& stop, const d88::SectorDiagnosis& why,
                             int32_t wanted) {
-  const std::string id = SectorText(stop);
-  const char* sector = id.c_str();
-  char text[192];
-  const int t = stop.track;
+  using std::to_string;
+  const std::string sector = SectorText(stop);
+  const std::string track = to_string(stop.track);
+  // Translators: the reasons below follow "only N of M bytes could be
+  // read: "; a track is its index in the track table (0 to 163), a sector
+  // its ID as "C1 H0 R9 N1".
   switch (why.fault) {
     case d88::SectorFault::kNone:
       return "";
     case d88::SectorFault::kTrackAbsent:
-      std::snprintf(text, sizeof(text), "track %d is absent", t);
-      break;
+      return i18n::Tr("track {1} is absent", {track});
     case d88::SectorFault::kTrackBeforeFile:
-      std::snprintf(text, sizeof(text), "track %d starts before the start of the file", t);
-      break;
+      return i18n::Tr("track {1} starts before the start of the file", {track});
     case d88::SectorFault::kFileEndsBeforeTrack:
-      std::snprintf(text, sizeof(text), "the file ends before track %d", t);
-      break;
+      return i18n::Tr("the file ends before track {1}", {track});
     case d88::SectorFault::kTrackEmpty:
-      std::snprintf(text, sizeof(text),
-                    "track %d is empty: its first header has a sector count of 0", t);
-      break;
+      return i18n::Tr("track {1} is empty: its first header has a sector count of 0", {track});
     case d88::SectorFault::kTrackEndsAtCountZero:
-      std::snprintf(text, sizeof(text),
-                    "track %d ends at its header %d, which has a sector count of 0, before "
-                    "sector %s",
-                    t, why.header, sector);
-      break;
+      // Translators: {2} counts the sector headers of the track from 0.
+      return i18n::Tr(
+          "track {1} ends at its header {2}, which has a sector count of 0, before sector {3}",
+          {track, to_string(why.header), sector});
     case d88::SectorFault::kFileEndsInsideTrack:
-      std::snprintf(text, sizeof(text), "the file ends inside track %d before sector %s", t,
-                    sector);
-      break;
+      return i18n::Tr("the file ends inside track {1} before sector {2}", {track, sector});
     case d88::SectorFault::kSectorNotOnTrack:
-      std::snprintf(text, sizeof(text), "track %d has no sector %s", t, sector);
-      break;
+      return i18n::Tr("track {1} has no sector {2}", {track, sector});
     case d88::SectorFault::kSectorShort:
-      std::snprintf(text, sizeof(text), "sector %s of track %d holds %d bytes, %d wanted", sector,
-                    t, why.dataSize, wanted);
-      break;
+      return i18n::Tr("sector {1} of track {2} holds {3} bytes, {4} wanted",
+                      {sector, track, to_string(why.dataSize), to_string(wanted)});
     case d88::SectorFault::kFileEndsInsideSector:
-      std::snprintf(text, sizeof(text), "the file ends inside sector %s of track %d", sector, t);
-      break;
+      return i18n::Tr("the file ends inside sector {1} of track {2}", {sector, track});
   }
-  return text;
+  return "";
 }
 
 std::string EntryFaultText(const FileEntry& entry) {

@@ -126,6 +126,17 @@ bool Flush(std::FILE* stream);
 // page 932 set, less the single bytes that only one of them maps.
 bool ShiftJisToUtf8(const uint8_t* bytes, size_t length, std::string* out);
 
+// The locale that messages and characters follow when no variable of the
+// environment names one: "C" on POSIX systems; on Windows "ja" where the
+// user's interface language is Japanese, else "en".
+const char* SystemLocale();
+
+// True when the system's locale of characters that the environment names
+// (LC_ALL, LC_CTYPE or LANG, in that order), where the name gives no
+// codeset, writes UTF-8. On Windows always: there every text goes out as
+// UTF-8, or through the console's Unicode output.
+bool SystemLocaleIsUtf8();
+
 // Output files of d88cut.
 
 // Makes writes to a closed pipe and past a file-size limit fail with an

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "i18n/i18n.h"
 #include "os/os.h"
 #include "os/os_common.h"
 
@@ -373,7 +374,7 @@ const char* RefusalToReplace(const char* name) {
   struct stat own;
   if (lstat(name, &own) != 0) return nullptr;  // nothing there yet
   if (S_ISREG(own.st_mode)) {
-    if (IsImage(own)) return "it is the image being read";
+    if (IsImage(own)) return i18n::TrNoop("it is the image being read");
     // The test of a plain open for writing, by the effective user and
     // group: root may still write it, a read-only file system may not.
     if (faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0 &&
@@ -382,10 +383,11 @@ const char* RefusalToReplace(const char* name) {
     }
     return nullptr;
   }
-  if (!S_ISLNK(own.st_mode)) return "not a regular file";
+  if (!S_ISLNK(own.st_mode)) return i18n::TrNoop("not a regular file");
   // A symlink is replaced, not followed, unless it leads to the image.
   struct stat reached;
-  if (stat(name, &reached) == 0 && IsImage(reached)) return "it is the image being read";
+  if (stat(name, &reached) == 0 && IsImage(reached))
+    return i18n::TrNoop("it is the image being read");
   return nullptr;
 }
 

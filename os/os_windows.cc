@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "i18n/i18n.h"
 #include "os/os.h"
 #include "os/os_common.h"
 
@@ -344,7 +345,7 @@ const char* RefusalToReplace(const char* name) {
   const std::wstring wide = Widen(name);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return nullptr;  // nothing there yet
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "not a regular file";
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return i18n::TrNoop("not a regular file");
   // A read-only file refuses to be opened for writing; a symlink is
   // replaced whatever its target is.
   const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
@@ -357,7 +358,7 @@ const char* RefusalToReplace(const char* name) {
   FileIdentity identity;
   const bool same = IdentityOf(handle, &identity) && SameIdentity(identity, g_image);
   CloseHandle(handle);
-  if (same) return "it is the image being read";
+  if (same) return i18n::TrNoop("it is the image being read");
   return readOnly ? AccessDenied() : nullptr;
 }
 

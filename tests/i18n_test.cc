@@ -1,0 +1,291 @@
+// The language of the messages: the choice by the locale variables, the
+// catalogue built into the programs, and d88cut run under a Japanese and
+// under the C locale, whose stdout, files and statuses must not differ.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "i18n/i18n.h"
+#include "tests/support/d88_test_image.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+using d88test::DiskSpec;
+using d88test::RunResult;
+using d88test::TempDir;
+using i18n::Language;
+
+bool Utf8() { return true; }
+bool NotUtf8() { return false; }
+
+TEST(I18nTest, LanguageFollowsTheLocaleVariables) {
+  const Language en = Language::kEnglish;
+  const Language ja = Language::kJapanese;
+  struct Case {
+    const char* name;
+    i18n::LocaleVariables variables;  // language, LC_ALL, LC_MESSAGES, LC_CTYPE, LANG
+    const char* system;
+    bool systemUtf8;
+    Language expected;
+  };
+  const Case cases[] = {
+      {"nothing set", {}, "C", true, en},
+      {"LANG", {nullptr, nullptr, nullptr, nullptr, "ja_JP.UTF-8"}, "C", false, ja},
+      {"codeset spelt utf8", {nullptr, nullptr, nullptr, nullptr, "ja_JP.utf8"}, "C", false, ja},
+      {"no region", {nullptr, nullptr, nullptr, nullptr, "ja.UTF-8"}, "C", false, ja},
+      {"modifier", {nullptr, nullptr, nullptr, nullptr, "ja_JP.UTF-8@x"}, "C", false, ja},
+      {"English", {nullptr, nullptr, nullptr, nullptr, "en_US.UTF-8"}, "C", true, en},
+      {"no catalogue", {nullptr, nullptr, nullptr, nullptr, "de_DE.UTF-8"}, "C", true, en},
+      {"POSIX", {nullptr, nullptr, nullptr, nullptr, "POSIX"}, "C", true, en},
+      {"LC_ALL over LANG", {nullptr, "ja_JP.UTF-8", nullptr, nullptr, "C"}, "C", false, ja},
+      {"LC_ALL=C over LANG", {nullptr, "C", nullptr, nullptr, "ja_JP.UTF-8"}, "C", true, en},
+      {"LC_ALL=C.UTF-8", {nullptr, "C.UTF-8", nullptr, nullptr, "ja_JP.UTF-8"}, "C", true, en},
+      {"empty LC_ALL is unset", {nullptr, "", nullptr, nullptr, "ja_JP.UTF-8"}, "C", false, ja},
+      {"LC_MESSAGES over LANG",
+       {nullptr, nullptr, "ja_JP.UTF-8", nullptr, "en_US.UTF-8"},
+       "C",
+       false,
+       ja},
+      {"LC_MESSAGES English",
+       {nullptr, nullptr, "en_US.UTF-8", nullptr, "ja_JP.UTF-8"},
+       "C",
+       false,
+       en},
+      {"LANGUAGE over the locale",
+       {"ja", nullptr, nullptr, nullptr, "en_US.UTF-8"},
+       "C",
+       false,
+       ja},
+      {"LANGUAGE's first known",
+       {"fr:ja_JP", nullptr, nullptr, nullptr, "en_US.UTF-8"},
+       "C",
+       false,
+       ja},
+      {"LANGUAGE English first",
+       {"en:ja", nullptr, nullptr, nullptr, "ja_JP.UTF-8"},
+       "C",
+       false,
+       en},
+      {"LANGUAGE of no catalogue",
+       {"fr:de", nullptr, nullptr, nullptr, "ja_JP.UTF-8"},
+       "C",
+       false,
+       en},
+      {"empty LANGUAGE is unset", {"", nullptr, nullptr, nullptr, "ja_JP.UTF-8"}, "C", false, ja},
+      {"LANGUAGE under LC_ALL=C", {"ja", "C", nullptr, nullptr, nullptr}, "C", true, en},
+      {"LANGUAGE under C.UTF-8", {"ja", nullptr, nullptr, nullptr, "C.UTF-8"}, "C", true, en},
+      {"LANGUAGE alone", {"ja", nullptr, nullptr, nullptr, nullptr}, "C", true, en},
+      {"EUC-JP", {nullptr, nullptr, nullptr, nullptr, "ja_JP.eucJP"}, "C", true, en},
+      {"Shift_JIS", {nullptr, nullptr, nullptr, nullptr, "ja_JP.SJIS"}, "C", true, en},
+      {"no codeset, system UTF-8", {nullptr, nullptr, nullptr, nullptr, "ja_JP"}, "C", true, ja},
+      {"no codeset, system EUC-JP", {nullptr, nullptr, nullptr, nullptr, "ja_JP"}, "C", false, en},
+      {"characters of LC_CTYPE",
+       {nullptr, nullptr, "ja_JP.UTF-8", "ja_JP.eucJP", "ja_JP.UTF-8"},
+       "C",
+       true,
+       en},
+      {"characters of LC_ALL over LC_CTYPE",
+       {nullptr, "ja_JP.UTF-8", nullptr, "C", nullptr},
+       "C",
+       false,
+       ja},
+      {"characters of the C locale",
+       {nullptr, nullptr, "ja_JP.UTF-8", nullptr, nullptr},
+       "C",
+       true,
+       en},
+      // Windows: the user's interface language where nothing is set.
+      {"Japanese interface", {}, "ja", true, ja},
+      {"English interface", {}, "en", true, en},
+      {"Japanese interface, LANG=C", {nullptr, nullptr, nullptr, nullptr, "C"}, "ja", true, en},
+      {"English interface, LANG",
+       {nullptr, nullptr, nullptr, nullptr, "ja_JP.UTF-8"},
+       "en",
+       true,
+       ja},
+      {"English interface, LANGUAGE", {"ja", nullptr, nullptr, nullptr, nullptr}, "en", true, ja},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(i18n::ChooseLanguage(c.variables, c.system, c.systemUtf8 ? Utf8 : NotUtf8),
+              c.expected)
+        << c.name;
+  }
+}
+
+TEST(I18nTest, CatalogueIsSortedAndFound) {
+  ASSERT_GT(i18n::kJapaneseCatalogueSize, 0u);
+  for (size_t i = 0; i < i18n::kJapaneseCatalogueSize; ++i) {
+    const i18n::CatalogueEntry& entry = i18n::kJapaneseCatalogue[i];
+    SCOPED_TRACE(entry.english);
+    if (i > 0) {
+      EXPECT_LT(std::strcmp(i18n::kJapaneseCatalogue[i - 1].english, entry.english), 0);
+    }
+    EXPECT_STRNE(entry.translated, entry.english);
+    EXPECT_EQ(i18n::Lookup(Language::kJapanese, entry.english), entry.translated);
+    EXPECT_EQ(i18n::Lookup(Language::kEnglish, entry.english), entry.english);
+  }
+  const char* unknown = "no such message";
+  EXPECT_EQ(i18n::Lookup(Language::kJapanese, unknown), unknown);
+  EXPECT_STREQ(i18n::Lookup(Language::kJapanese, "track {1} is absent"),
+               "トラック {1} は存在しません");
+}
+
+TEST(I18nTest, FormatFillsPlaceholdersInAnyOrder) {
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> args;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"{1}: only {2} of {3}", {"BIOS", "0", "4088"}, "BIOS: only 0 of 4088"},
+      {"{1}: {3} バイト中 {2} バイト", {"BIOS", "0", "4088"}, "BIOS: 4088 バイト中 0 バイト"},
+      {"{2}{1}{2}", {"a", "b"}, "bab"},
+      // An argument is put in as it is, braces and all.
+      {"{1} and {2}", {"{2}", "x"}, "{2} and x"},
+      // No argument for {3}; braces that are no placeholder.
+      {"{1} {3} {0} {a} {", {"x"}, "x {3} {0} {a} {"},
+      {"no placeholder", {}, "no placeholder"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = i18n::Format(c.pattern, c.args);
+    EXPECT_EQ(text, c.expected) << c.pattern;
+  }
+}
+
+// Sets the environment variable |name| to |value| for the programs that a
+// test runs; null unsets it.
+void SetVariable(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value != nullptr ? value : "");
+#else
+  if (value != nullptr) {
+    setenv(name, value, 1);
+  } else {
+    unsetenv(name);
+  }
+#endif
+}
+
+// A run of d88cut under LC_ALL=|locale|, LANGUAGE unset, with what it
+// left in its directory.
+struct LocaleRun {
+  RunResult result;
+  std::map<std::string, std::vector<uint8_t>> files;
+};
+
+LocaleRun RunD88cutIn(const char* locale, const std::vector<std::string>& args,
+                      const std::function<void(const TempDir&)>& prepare) {
+  const char* before = std::getenv("LC_ALL");
+  const std::string saved = before != nullptr ? before : "";
+  SetVariable("LC_ALL", locale);
+  SetVariable("LANGUAGE", nullptr);
+  TempDir cwd;
+  prepare(cwd);
+  std::vector<std::string> argv = {D88CUT_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  LocaleRun run;
+  run.result = d88test::RunProgram(argv, cwd.path());
+  SetVariable("LC_ALL", before != nullptr ? saved.c_str() : nullptr);
+  for (const std::string& name : cwd.List()) {
+    run.files[name] = std::filesystem::is_regular_file(std::filesystem::u8path(cwd.File(name)))
+                          ? d88test::ReadFile(cwd.File(name))
+                          : std::vector<uint8_t>{'d', 'i', 'r'};
+  }
+  return run;
+}
+
+void RemoveSector(DiskSpec* disk, int track, int record) {
+  for (d88test::TrackSpec& t : disk->tracks) {
+    if (t.index != track) continue;
+    for (auto s = t.sectors.begin(); s != t.sectors.end(); ++s) {
+      if (s->r == record) {
+        t.sectors.erase(s);
+        break;
+      }
+    }
+  }
+}
+
+// Under a Japanese locale d88cut tells its errors in Japanese; its progress
+// lines, its files, its exit status and the Shift_JIS line of a failed open
+// are those of the C locale, byte for byte.
+TEST(I18nTest, D88cutSpeaksJapaneseAndCutsTheSame) {
+  TempDir images;
+  const auto write = [&](const char* name, std::vector<uint8_t> bytes) {
+    EXPECT_TRUE(d88test::WriteFile(images.File(name), bytes));
+    return images.File(name);
+  };
+  DiskSpec missing = d88test::SampleDisk();
+  RemoveSector(&missing, 140, 17);
+  std::vector<uint8_t> cutOff = d88test::BuildDisk(d88test::SampleDisk());
+  cutOff.resize(688 + 100 * 18 * 272 + 5);
+  DiskSpec shortSector = d88test::SampleDisk();
+  d88test::SectorSpec& s = shortSector.tracks[18].sectors[4];  // R 5
+  s.defaultData = false;
+  s.data.assign(100, 0xEE);
+  const std::string sample = write("sample.d88", d88test::BuildDisk(d88test::SampleDisk()));
+  const std::string empty = write("empty.d88", {});
+  const std::string absentSector = write("missing.d88", d88test::BuildDisk(missing));
+  const std::string truncated = write("cut.d88", cutOff);
+  const std::string shortData = write("short.d88", d88test::BuildDisk(shortSector));
+  const auto nothing = [](const TempDir&) {};
+  const auto directoryBios = [](const TempDir& dir) {
+    std::filesystem::create_directory(std::filesystem::u8path(dir.File("BIOS")));
+  };
+  const char kShiftJisOpenFailure[] =
+      "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93"
+      "\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E\x0A";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::function<void(const TempDir&)> prepare;
+    std::string japanese;  // standard error under ja_JP.UTF-8
+  };
+  const Case cases[] = {
+      {"no argument", {}, nothing, "使い方: " + d88test::NativePath(D88CUT_PATH) + " [d88file]\n"},
+      {"missing file", {images.File("none.d88")}, nothing, kShiftJisOpenFailure},
+      {"empty file", {empty}, nothing, empty + ": ディスクイメージが見つかりません\n"},
+      {"whole image", {sample}, nothing, ""},
+      {"sector missing",
+       {absentSector},
+       nothing,
+       "ADPCM: 65500 バイト中 65280 バイトしか読めませんでした: トラック 140 にセクタ C70 H0 "
+       "R17 N1 がありません\n"},
+      {"cut off",
+       {truncated},
+       nothing,
+       "ADPCM: 65500 バイト中 44800 バイトしか読めませんでした: トラック 100 より前でファイル"
+       "が終わっています\n"},
+      {"short sector",
+       {shortData},
+       nothing,
+       "CSM: 3308 バイト中 1018 バイトしか読めませんでした: トラック 18 のセクタ C9 H0 R5 N1 "
+       "は 100 バイトしかなく、256 バイトに足りません\n"},
+      {"directory in the way",
+       {sample},
+       directoryBios,
+       "BIOS: ファイルを書き込めません: 通常のファイルではありません\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LocaleRun english = RunD88cutIn("C.UTF-8", c.args, c.prepare);
+    const LocaleRun japanese = RunD88cutIn("ja_JP.UTF-8", c.args, c.prepare);
+    EXPECT_EQ(japanese.result.err, c.japanese);
+    EXPECT_EQ(japanese.result.status, english.result.status);
+    EXPECT_EQ(japanese.result.out, english.result.out);
+    EXPECT_TRUE(japanese.files == english.files);
+    // The English words are another text wherever a message is translated.
+    EXPECT_EQ(japanese.result.err == english.result.err,
+              c.japanese.empty() || c.japanese == kShiftJisOpenFailure);
+  }
+}
+
+}  // namespace
