@@ -160,7 +160,9 @@ void NoteImageFile(std::FILE* image);
 // (a directory, FIFO, socket or device), or it is a regular file that the
 // running user may not write, which opening it for writing would refuse
 // (the system's words for that: on Windows a read-only file). A symlink is
-// replaced by the new file; its target is never written.
+// replaced by the new file; its target is never written. The words are
+// the system's, or English marked for the catalogue, which the caller
+// gives in the language of the run with i18n::Tr.
 const char* RefusalToReplace(const char* name);
 
 // The temporary file that takes the place of a name: open only inside
