@@ -174,8 +174,22 @@ void SetVariable(const char* name, const char* value) {
 #endif
 }
 
-// A run of d88cut under LC_ALL=|locale|, LANGUAGE unset, with what it
-// left in its directory.
+// The programs that the tests run speak English unless a test names
+// another locale, whatever the locale of the one who runs the tests: every
+// test of this binary expects their English words.
+class EnglishByDefault : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    SetVariable("LC_ALL", "C.UTF-8");
+    SetVariable("LANGUAGE", nullptr);
+  }
+};
+const ::testing::Environment* const kEnglishByDefault =
+    ::testing::AddGlobalTestEnvironment(new EnglishByDefault);
+
+// A run of d88cut under LC_ALL=|locale|, with what it
+// left in its directory. The programs choose by the name of the locale, so
+// the run needs no locale installed.
 struct LocaleRun {
   RunResult result;
   std::map<std::string, std::vector<uint8_t>> files;
@@ -183,17 +197,14 @@ struct LocaleRun {
 
 LocaleRun RunD88cutIn(const char* locale, const std::vector<std::string>& args,
                       const std::function<void(const TempDir&)>& prepare) {
-  const char* before = std::getenv("LC_ALL");
-  const std::string saved = before != nullptr ? before : "";
   SetVariable("LC_ALL", locale);
-  SetVariable("LANGUAGE", nullptr);
   TempDir cwd;
   prepare(cwd);
   std::vector<std::string> argv = {D88CUT_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
   LocaleRun run;
   run.result = d88test::RunProgram(argv, cwd.path());
-  SetVariable("LC_ALL", before != nullptr ? saved.c_str() : nullptr);
+  SetVariable("LC_ALL", "C.UTF-8");
   for (const std::string& name : cwd.List()) {
     run.files[name] = std::filesystem::is_regular_file(std::filesystem::u8path(cwd.File(name)))
                           ? d88test::ReadFile(cwd.File(name))
@@ -219,7 +230,7 @@ void RemoveSector(DiskSpec* disk, int track, int record) {
 // are those of the C locale, byte for byte.
 TEST(I18nTest, D88cutSpeaksJapaneseAndCutsTheSame) {
   TempDir images;
-  const auto write = [&](const char* name, std::vector<uint8_t> bytes) {
+  const auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
     EXPECT_TRUE(d88test::WriteFile(images.File(name), bytes));
     return images.File(name);
   };
@@ -278,6 +289,9 @@ TEST(I18nTest, D88cutSpeaksJapaneseAndCutsTheSame) {
     SCOPED_TRACE(c.name);
     const LocaleRun english = RunD88cutIn("C.UTF-8", c.args, c.prepare);
     const LocaleRun japanese = RunD88cutIn("ja_JP.UTF-8", c.args, c.prepare);
+    // A Japanese locale that does not write UTF-8 gets English.
+    const LocaleRun eucJp = RunD88cutIn("ja_JP.eucJP", c.args, c.prepare);
+    EXPECT_EQ(eucJp.result.err, english.result.err);
     EXPECT_EQ(japanese.result.err, c.japanese);
     EXPECT_EQ(japanese.result.status, english.result.status);
     EXPECT_EQ(japanese.result.out, english.result.out);
@@ -287,5 +301,16 @@ TEST(I18nTest, D88cutSpeaksJapaneseAndCutsTheSame) {
               c.japanese.empty() || c.japanese == kShiftJisOpenFailure);
   }
 }
+
+#ifndef _WIN32
+// On a terminal whose locale is Japanese and UTF-8 the words are its UTF-8.
+TEST(I18nTest, D88cutSpeaksJapaneseOnATerminal) {
+  const RunResult run = d88test::RunInTerminal({D88CUT_PATH}, "ja_JP.UTF-8");
+  if (run.status == d88test::kNoTerminal) GTEST_SKIP() << "no terminal to be had";
+  EXPECT_EQ(run.status, 1);
+  // The terminal turns the newline into CR LF.
+  EXPECT_EQ(run.out, std::string("使い方: ") + D88CUT_PATH + " [d88file]\r\n");
+}
+#endif
 
 }  // namespace
