@@ -302,6 +302,44 @@ TEST(I18nTest, D88cutSpeaksJapaneseAndCutsTheSame) {
   }
 }
 
+// --help is for people and follows the language, on standard output;
+// --version does not. A file that holds no disk gets the twenty reasons and
+// a last line in Japanese, and cuts and exits as in English.
+TEST(I18nTest, D88cutHelpAndLastLineInJapanese) {
+  const auto nothing = [](const TempDir&) {};
+  const LocaleRun help = RunD88cutIn("ja_JP.UTF-8", {"--help"}, nothing);
+  const LocaleRun englishHelp = RunD88cutIn("C.UTF-8", {"--help"}, nothing);
+  EXPECT_EQ(help.result.status, 0);
+  EXPECT_EQ(help.result.err, "");
+  const std::string usage = "使い方: " + d88test::NativePath(D88CUT_PATH) + " [d88file]\n";
+  EXPECT_EQ(help.result.out.compare(0, usage.size(), usage), 0) << help.result.out;
+  EXPECT_NE(help.result.out.find("\n  -h, --help         このヘルプを表示して終了します\n"),
+            std::string::npos)
+      << help.result.out;
+  EXPECT_EQ(d88test::CountOf(help.result.out, "\n"),
+            d88test::CountOf(englishHelp.result.out, "\n"));
+
+  const LocaleRun version = RunD88cutIn("ja_JP.UTF-8", {"--version"}, nothing);
+  const LocaleRun englishVersion = RunD88cutIn("C.UTF-8", {"--version"}, nothing);
+  EXPECT_EQ(version.result.status, 0);
+  EXPECT_EQ(version.result.out, englishVersion.result.out);
+
+  TempDir images;
+  const std::string noise = images.File("noise.bin");
+  ASSERT_TRUE(d88test::WriteFile(noise, d88test::NoiseBytes(5120)));
+  const LocaleRun japanese = RunD88cutIn("ja_JP.UTF-8", {noise}, nothing);
+  const LocaleRun english = RunD88cutIn("C.UTF-8", {noise}, nothing);
+  EXPECT_EQ(japanese.result.status, english.result.status);
+  EXPECT_EQ(japanese.result.out, english.result.out);
+  EXPECT_TRUE(japanese.files == english.files);
+  EXPECT_EQ(d88test::CountOf(japanese.result.err, "バイトしか読めませんでした: "), 20u);
+  const std::string last = noise +
+                           ": 20 個のファイルはどれも読めませんでした（イメージの内容は d88info " +
+                           noise + " で表示できます）\n";
+  ASSERT_GE(japanese.result.err.size(), last.size());
+  EXPECT_EQ(japanese.result.err.substr(japanese.result.err.size() - last.size()), last);
+}
+
 #ifndef _WIN32
 // On a terminal whose locale is Japanese and UTF-8 the words are its UTF-8.
 TEST(I18nTest, D88cutSpeaksJapaneseOnATerminal) {
