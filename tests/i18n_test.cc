@@ -187,9 +187,9 @@ class EnglishByDefault : public ::testing::Environment {
 const ::testing::Environment* const kEnglishByDefault =
     ::testing::AddGlobalTestEnvironment(new EnglishByDefault);
 
-// A run of d88cut under LC_ALL=|locale|, with what it
-// left in its directory. The programs choose by the name of the locale, so
-// the run needs no locale installed.
+// A run of d88cut under LC_ALL=|locale|, with what it left in its
+// directory. The programs choose by the name of the locale, so the run
+// needs no locale installed.
 struct LocaleRun {
   RunResult result;
   std::map<std::string, std::vector<uint8_t>> files;
@@ -213,18 +213,6 @@ LocaleRun RunD88cutIn(const char* locale, const std::vector<std::string>& args,
   return run;
 }
 
-void RemoveSector(DiskSpec* disk, int track, int record) {
-  for (d88test::TrackSpec& t : disk->tracks) {
-    if (t.index != track) continue;
-    for (auto s = t.sectors.begin(); s != t.sectors.end(); ++s) {
-      if (s->r == record) {
-        t.sectors.erase(s);
-        break;
-      }
-    }
-  }
-}
-
 // Under a Japanese locale d88cut tells its errors in Japanese; its progress
 // lines, its files, its exit status and the Shift_JIS line of a failed open
 // are those of the C locale, byte for byte.
@@ -235,7 +223,8 @@ TEST(I18nTest, D88cutSpeaksJapaneseAndCutsTheSame) {
     return images.File(name);
   };
   DiskSpec missing = d88test::SampleDisk();
-  RemoveSector(&missing, 140, 17);
+  auto& track140 = missing.tracks[140].sectors;
+  track140.erase(track140.begin() + 16);  // R 17
   std::vector<uint8_t> cutOff = d88test::BuildDisk(d88test::SampleDisk());
   cutOff.resize(688 + 100 * 18 * 272 + 5);
   DiskSpec shortSector = d88test::SampleDisk();
