@@ -8,6 +8,7 @@
 #include "extractor/cut_list.h"
 #include "fs/file_system.h"
 #include "fs/file_words.h"
+#include "i18n/i18n.h"
 #include "os/os.h"
 
 namespace filecut {
@@ -102,7 +103,7 @@ bool Cutter::OutputName(const d88fs::FileEntry& entry, std::string* name, std::s
   if (!parent.empty()) {
     const auto found = folders.find(d88fs::ShowPath(parent));
     if (found == folders.end()) {
-      *reason = "its folder was not made";
+      *reason = i18n::Tr("its folder was not made");
       return false;
     }
     folder = found->second + "/";
@@ -118,7 +119,7 @@ bool Cutter::OutputName(const d88fs::FileEntry& entry, std::string* name, std::s
     candidate = folder + safe.substr(0, at) + "~" + std::to_string(k) + safe.substr(at);
   }
   if (candidate.size() + 9 > sizeof(os::OutputFile::temporary)) {
-    *reason = "its name is too long";
+    *reason = i18n::Tr("its name is too long");
     return false;
   }
   taken.insert(Folded(candidate));
@@ -131,7 +132,8 @@ bool Cutter::MakeFolders(const std::string& name, std::string* reason) {
     const std::string folder = name.substr(0, at);
     if (made.count(folder) != 0) continue;
     if (!os::MakeDirectory(folder.c_str(), reason)) {
-      *reason = "cannot make folder " + os::EscapeName(folder.c_str()) + ": " + *reason;
+      // Translators: {1} is the folder's name, {2} the system's words.
+      *reason = i18n::Tr("cannot make folder {1}: {2}", {os::EscapeName(folder.c_str()), *reason});
       return false;
     }
     made.insert(folder);
@@ -143,8 +145,9 @@ bool Cutter::Take(const d88fs::FileEntry& entry, const d88fs::Pieces& pieces) {
   const std::string shown = d88fs::ShowPath(entry.path);
   if (entry.path.empty()) {  // the root itself, damaged
     FlushProgress();
-    os::Message("%s: the root folder could only be read in part: %s\n", shown.c_str(),
-                d88fs::EntryFaultText(entry).c_str());
+    os::Message("%s\n", i18n::Tr("{1}: the root folder could only be read in part: {2}",
+                                 {shown, d88fs::EntryFaultText(entry)})
+                            .c_str());
     return false;
   }
   const bool selected = Selected(shown);
@@ -153,7 +156,7 @@ bool Cutter::Take(const d88fs::FileEntry& entry, const d88fs::Pieces& pieces) {
   if (!OutputName(entry, &name, &reason)) {
     if (!selected) return true;
     FlushProgress();
-    os::Message("%s: cannot write file: %s\n", shown.c_str(), reason.c_str());
+    os::Message("%s\n", i18n::Tr("{1}: cannot write file: {2}", {shown, reason}).c_str());
     return false;
   }
   if (entry.isDirectory) {
@@ -163,15 +166,16 @@ bool Cutter::Take(const d88fs::FileEntry& entry, const d88fs::Pieces& pieces) {
     // it holds there are not cut.
     if (!entry.complete) {
       FlushProgress();
-      os::Message("%s: %s: %s\n", shown.c_str(),
-                  entry.fault == d88fs::FileFault::kSectorUnreadable
-                      ? "the folder could only be read in part"
-                      : "folder not read",
-                  d88fs::EntryFaultText(entry).c_str());
+      const std::string fault = d88fs::EntryFaultText(entry);
+      os::Message("%s\n",
+                  (entry.fault == d88fs::FileFault::kSectorUnreadable
+                       ? i18n::Tr("{1}: the folder could only be read in part: {2}", {shown, fault})
+                       : i18n::Tr("{1}: folder not read: {2}", {shown, fault}))
+                      .c_str());
     }
     if (!MakeFolders(name + "/", &reason)) {
       FlushProgress();
-      os::Message("%s: cannot write file: %s\n", shown.c_str(), reason.c_str());
+      os::Message("%s\n", i18n::Tr("{1}: cannot write file: {2}", {shown, reason}).c_str());
       return false;
     }
     return entry.complete;
@@ -180,7 +184,9 @@ bool Cutter::Take(const d88fs::FileEntry& entry, const d88fs::Pieces& pieces) {
   const std::string written = os::EscapeName(name.c_str());
   if (written != shown) {
     FlushProgress();
-    os::Message("%s: written as %s\n", shown.c_str(), written.c_str());
+    // Translators: {1} is the name on the disk, {2} the name of the file
+    // written for it.
+    os::Message("%s\n", i18n::Tr("{1}: written as {2}", {shown, written}).c_str());
   }
   ShowProgress(written.c_str());
   bytes.clear();
@@ -191,8 +197,9 @@ bool Cutter::Take(const d88fs::FileEntry& entry, const d88fs::Pieces& pieces) {
     std::string why = !read.complete ? d88fs::SectorFaultText(read.stop, read.why, read.wanted)
                                      : d88fs::EntryFaultText(entry);
     FlushProgress();
-    os::Message("%s: only %lld of %lld bytes could be read: %s\n", written.c_str(), got, size,
-                why.c_str());
+    os::Message("%s\n", i18n::Tr("{1}: only {2} of {3} bytes could be read: {4}",
+                                 {written, std::to_string(got), std::to_string(size), why})
+                            .c_str());
   } else if (!entry.complete) {
     FlushProgress();
     os::Message("%s: %s\n", written.c_str(), d88fs::EntryFaultText(entry).c_str());
@@ -209,7 +216,8 @@ bool Cutter::Take(const d88fs::FileEntry& entry, const d88fs::Pieces& pieces) {
   }
   if (refusal != nullptr) {
     FlushProgress();
-    os::Message("%s: cannot write file: %s\n", written.c_str(), refusal);
+    os::Message("%s\n",
+                i18n::Tr("{1}: cannot write file: {2}", {written, i18n::Tr(refusal)}).c_str());
     return false;
   }
   return entry.complete && read.complete && got == size;
@@ -220,7 +228,9 @@ bool Cutter::TellUnused() {
   for (size_t k = 0; k < patterns.size(); ++k) {
     if (used[k]) continue;
     FlushProgress();
-    os::Message("%s: no such file on the disk\n", os::EscapeName(patterns[k].c_str()).c_str());
+    os::Message(
+        "%s\n",
+        i18n::Tr("{1}: no such file on the disk", {os::EscapeName(patterns[k].c_str())}).c_str());
     all = false;
   }
   return all;
@@ -280,8 +290,9 @@ bool MatchName(const char* pattern, const char* name, bool foldCase) {
 FilesResult CutFiles(const char* imagePath, const std::vector<std::string>& patterns) {
   const d88fs::Detection found = d88fs::DetectFileSystem(g_image);
   if (found.kind == d88fs::FileSystemKind::kNone) {
-    os::Message("%s: no file system recognised: %s\n", os::EscapeName(imagePath).c_str(),
-                d88fs::NotRecognisedText(found).c_str());
+    os::Message("%s\n", i18n::Tr("{1}: no file system recognised: {2}",
+                                 {os::EscapeName(imagePath), d88fs::NotRecognisedText(found)})
+                            .c_str());
     return FilesResult::kNoFileSystem;
   }
   Cutter cutter(patterns, d88fs::NamesFoldCase(found.kind));

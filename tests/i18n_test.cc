@@ -293,7 +293,8 @@ TEST(I18nTest, D88cutSpeaksJapaneseAndCutsTheSame) {
 
 // --help is for people and follows the language, on standard output;
 // --version does not. A file that holds no disk gets the twenty reasons and
-// a last line in Japanese, and cuts and exits as in English.
+// a last line in Japanese, and cuts and exits as in English; --files
+// refuses it in Japanese.
 TEST(I18nTest, D88cutHelpAndLastLineInJapanese) {
   const auto nothing = [](const TempDir&) {};
   const LocaleRun help = RunD88cutIn("ja_JP.UTF-8", {"--help"}, nothing);
@@ -327,6 +328,16 @@ TEST(I18nTest, D88cutHelpAndLastLineInJapanese) {
                            noise + " で表示できます）\n";
   ASSERT_GE(japanese.result.err.size(), last.size());
   EXPECT_EQ(japanese.result.err.substr(japanese.result.err.size() - last.size()), last);
+
+  // --files on it: the frame of the refusal in Japanese, the same status.
+  const LocaleRun files = RunD88cutIn("ja_JP.UTF-8", {"--files", noise}, nothing);
+  const LocaleRun englishFiles = RunD88cutIn("C.UTF-8", {"--files", noise}, nothing);
+  const std::string refusal = noise + ": no file system recognised: ";
+  ASSERT_EQ(englishFiles.result.err.compare(0, refusal.size(), refusal), 0);
+  EXPECT_EQ(files.result.err, noise + ": ファイルシステムを認識できません: " +
+                                  englishFiles.result.err.substr(refusal.size()));
+  EXPECT_EQ(files.result.status, englishFiles.result.status);
+  EXPECT_EQ(files.result.out, englishFiles.result.out);
 }
 
 #ifndef _WIN32
