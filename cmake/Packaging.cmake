@@ -10,8 +10,10 @@
 # headers, a CMake package (d88::d88) and a pkg-config file (libd88-dev),
 # and the documents; on Windows what a Windows user runs and reads (below).
 # The test-support programs stay in the build tree.
+# The pages in English, and in Japanese under man/ja.
 foreach(page d88cut d88info)
   configure_file(man/${page}.1.in ${CMAKE_BINARY_DIR}/man/${page}.1 @ONLY)
+  configure_file(man/ja/${page}.1.in ${CMAKE_BINARY_DIR}/man/ja/${page}.1 @ONLY)
 endforeach()
 if(BUILD_SHARED_LIBS)
   # The programs find the shared reader beside them, wherever it is put.
@@ -24,7 +26,8 @@ set(D88_MAINTAINER "the d88cut authors <d88cut@example.org>" CACHE STRING
 
 if(WIN32)
   # The ZIP for Windows users, all at the top of its folder: both programs,
-  # their manuals as HTML pages rendered from the man pages, and README.txt
+  # their manuals as HTML pages rendered from the man pages (NAME.html in
+  # English, NAME.ja.html in Japanese), and README.txt
   # and LICENSE.txt with CRLF line ends, as Notepad and every Windows
   # editor expect. No library, no roff and no bash completions.
   find_program(D88_MANDOC mandoc)
@@ -39,12 +42,20 @@ if(WIN32)
       message(WARNING "Neither mandoc nor groff found: the ZIP carries no HTML manual")
       break()
     endif()
-    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/html/${page}.html
-                       COMMAND ${d88_render} ${CMAKE_BINARY_DIR}/man/${page}.1
-                               > ${CMAKE_BINARY_DIR}/html/${page}.html
-                       DEPENDS ${CMAKE_BINARY_DIR}/man/${page}.1
-                       COMMENT "Rendering the manual of ${page} as HTML" VERBATIM)
-    list(APPEND d88_html ${CMAKE_BINARY_DIR}/html/${page}.html)
+    foreach(lang en ja)
+      if(lang STREQUAL en)
+        set(d88_source ${CMAKE_BINARY_DIR}/man/${page}.1)
+        set(d88_page ${CMAKE_BINARY_DIR}/html/${page}.html)
+      else()
+        set(d88_source ${CMAKE_BINARY_DIR}/man/${lang}/${page}.1)
+        set(d88_page ${CMAKE_BINARY_DIR}/html/${page}.${lang}.html)
+      endif()
+      add_custom_command(OUTPUT ${d88_page}
+                         COMMAND ${d88_render} ${d88_source} > ${d88_page}
+                         DEPENDS ${d88_source}
+                         COMMENT "Rendering the manual of ${page} (${lang}) as HTML" VERBATIM)
+      list(APPEND d88_html ${d88_page})
+    endforeach()
   endforeach()
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/html)
   add_custom_target(d88_html ALL DEPENDS ${d88_html})
@@ -59,22 +70,28 @@ else()
   # Man pages compressed with gzip -9n (no name or time in the header, so
   # that a rebuild gives the same bytes), as Debian wants them.
   find_program(D88_GZIP gzip)
-  # Compresses |file| that way into gz/ and appends the .gz to the list |out|.
+  # Compresses |file| that way into gz/, or gz/|ARGV2| when given, and
+  # appends the .gz to the list |out|.
   function(d88_gzip file out)
     get_filename_component(name ${file} NAME)
-    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/gz/${name}.gz
-                       COMMAND ${CMAKE_COMMAND} -E copy ${file} ${CMAKE_BINARY_DIR}/gz/${name}
-                       COMMAND ${D88_GZIP} -9nf ${CMAKE_BINARY_DIR}/gz/${name}
+    set(dir ${CMAKE_BINARY_DIR}/gz/${ARGV2})
+    add_custom_command(OUTPUT ${dir}/${name}.gz
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+                       COMMAND ${CMAKE_COMMAND} -E copy ${file} ${dir}/${name}
+                       COMMAND ${D88_GZIP} -9nf ${dir}/${name}
                        DEPENDS ${file} VERBATIM)
-    set(${out} ${${out}} ${CMAKE_BINARY_DIR}/gz/${name}.gz PARENT_SCOPE)
+    set(${out} ${${out}} ${dir}/${name}.gz PARENT_SCOPE)
   endfunction()
   set(d88_man)
+  set(d88_man_ja)
   set(d88_gz)
   foreach(page d88cut.1 d88info.1)
     if(D88_GZIP)
       d88_gzip(${CMAKE_BINARY_DIR}/man/${page} d88_man)
+      d88_gzip(${CMAKE_BINARY_DIR}/man/ja/${page} d88_man_ja ja)
     else()
       list(APPEND d88_man ${CMAKE_BINARY_DIR}/man/${page})
+      list(APPEND d88_man_ja ${CMAKE_BINARY_DIR}/man/ja/${page})
     endif()
   endforeach()
 
@@ -119,13 +136,14 @@ else()
     endforeach()
     list(APPEND d88_debian_docs ${d88_gz})
   endif()
-  add_custom_target(d88_compressed ALL DEPENDS ${d88_man} ${d88_gz})
+  add_custom_target(d88_compressed ALL DEPENDS ${d88_man} ${d88_man_ja} ${d88_gz})
 
   install(TARGETS d88cut d88info RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
   install(FILES ${d88_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
+  install(FILES ${d88_man_ja} DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1 COMPONENT programs)
   install(FILES completions/d88cut completions/d88info
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT programs)
-  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
+  install(FILES README.md README.ja.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
   # Where README.md's links lead: the JSON report with its schema, and the
   # Windows notes.
   install(FILES docs/json.md docs/d88info.schema.json docs/windows.md
