@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "i18n/i18n.h"
 #include "inspector/disk_report.h"
 #include "os/os.h"
 
 namespace inspector {
 
 using d88::SectorHeader;
+using i18n::Tr;
+using i18n::TrNoop;
 
 namespace {
 
@@ -128,34 +131,35 @@ struct Style {
   const char* name;     // class d88-NAME, pattern d88-p-NAME
   const char* colour;   // the pattern's ground
   const char* mark;     // the pattern's mark, 6 by 6
-  const char* legend;   // the style in words
-  const char* counted;  // a count of it, "2 short"
+  const char* legend;   // the style in words, marked
+  const char* counted;  // a count of it, "{1} short", marked
 };
 
 const Style kStyles[kPictureStyles] = {
     {kConditionStatus, "status", "#e45756",
      "<path d=\"M0 0L6 6M6 0L0 6\" stroke=\"#000\" stroke-width=\"1\"/>",
-     "status other than normal: deleted data, ID CRC error, data CRC error, no address mark, no "
-     "data mark, or another byte",
-     "status error"},
+     TrNoop("status other than normal: deleted data, ID CRC error, data CRC error, no address "
+            "mark, no data mark, or another byte"),
+     TrNoop("{1} status error")},
     {kConditionShort, "short", "#f58518", "<path d=\"M0 3H6\" stroke=\"#000\" stroke-width=\"1\"/>",
-     "data shorter than its size code (128 << N)", "short"},
+     TrNoop("data shorter than its size code (128 << N)"), TrNoop("{1} short")},
     {kConditionPastFile, "cutoff", "#ff9da6",
      "<path d=\"M0 1H6M0 4H6\" stroke=\"#000\" stroke-width=\"1\"/>",
-     "cut off: the file ends inside its data", "cut off"},
+     TrNoop("cut off: the file ends inside its data"), TrNoop("{1} cut off")},
     {kConditionSameId, "dup", "#eeca3b", "<path d=\"M3 0V6\" stroke=\"#000\" stroke-width=\"1\"/>",
-     "duplicate ID: the C/H/R/N of an earlier sector of the track, which reads find first",
-     "duplicate ID"},
+     TrNoop("duplicate ID: the C/H/R/N of an earlier sector of the track, which reads find first"),
+     TrNoop("{1} duplicate ID")},
     {kConditionDeleted, "deleted", "#4c78a8",
-     "<path d=\"M0 6L6 0\" stroke=\"#fff\" stroke-width=\"1.5\"/>", "deleted-data mark", "deleted"},
+     "<path d=\"M0 6L6 0\" stroke=\"#fff\" stroke-width=\"1.5\"/>", TrNoop("deleted-data mark"),
+     TrNoop("{1} deleted")},
     {kConditionOutside, "outside", "#b279a2", "<circle cx=\"3\" cy=\"3\" r=\"1.5\" fill=\"#000\"/>",
-     "ID outside the track's layout: a C, H or N other than most of its sectors have",
-     "outside the layout"},
+     TrNoop("ID outside the track's layout: a C, H or N other than most of its sectors have"),
+     TrNoop("{1} outside the layout")},
     {kConditionLong | kConditionCountDiffers | kConditionPastDisk, "other", "#bab0ac",
      "<path d=\"M0 0L6 6\" stroke=\"#000\" stroke-width=\"1\"/>",
-     "other warning: data longer than 128 << N, a sector count unlike the first header's, or "
-     "data past the end of the disk",
-     "other warning"},
+     TrNoop("other warning: data longer than 128 << N, a sector count unlike the first header's, "
+            "or data past the end of the disk"),
+     TrNoop("{1} other warning")},
 };
 
 // The styles, with the later rules winning: the styles from the last in
@@ -199,8 +203,15 @@ const char kListedLegend[] =
     "stroke-width=\"1\"/></pattern>\n"
     "</defs>\n"
     "<rect x=\"760\" y=\"124\" width=\"40\" height=\"11\" class=\"d88-listed\"/><text x=\"808\" "
-    "y=\"133\">headers already listed at an earlier track or disk, whose cells show them</text>\n";
-static_assert(sizeof(kListedLegend) <= kMaxListedLegendBytes, "the legend fits its share");
+    "y=\"133\">";
+constexpr const char* kListedWords =
+    TrNoop("headers already listed at an earlier track or disk, whose cells show them");
+const char kListedLegendEnd[] = "</text>\n";
+// The words of that line may take what the rest leaves of its share.
+constexpr size_t kMaxListedWordsBytes =
+    kMaxListedLegendBytes - sizeof(kListedLegend) - sizeof(kListedLegendEnd);
+static_assert(sizeof(kListedLegend) + sizeof(kListedLegendEnd) + 256 <= kMaxListedLegendBytes,
+              "the legend fits its share");
 
 std::string Rect(int64_t x, int64_t y, int64_t width, int64_t height, const std::string& cls) {
   return "<rect x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" width=\"" + Number(width) +
@@ -239,34 +250,49 @@ std::string CellData(int disk, int track, int index, const SectorHeader& h) {
 }
 
 std::string Status(int status) {
-  if (status == d88::kStatusNormal) return "status normal";
+  if (status == d88::kStatusNormal) return Tr("status normal");
   const std::string words = StatusWords(status);
   char code[8];
   std::snprintf(code, sizeof(code), "0x%02x", status);
-  return words == code ? "status " + words : "status " + words + " (" + code + ")";
+  // Translators: {1} is what the status byte means, {2} the byte, 0xNN.
+  return words == code ? Tr("status {1}", {words}) : Tr("status {1} ({2})", {words, code});
+}
+
+// Between the parts of a list of words, and between the clauses of a
+// title.
+std::string Comma() {
+  // Translators: between the parts of a list, as in "3 sound, 1 short".
+  return Tr(", ");
+}
+std::string Semicolon() {
+  // Translators: between the clauses of a sector's title, as in "status
+  // normal; data shorter than 128 << N".
+  return Tr("; ");
 }
 
 // Counts of each style, the sound ones and those listed before, in
 // words: "3 sound, 1 status error, 2 listed before".
 std::string CountWords(const int* counts) {
-  std::string text = Number(counts[kSound]) + " sound";
+  std::string text = Tr("{1} sound", {Number(counts[kSound])});
   for (int k = 0; k < kPictureStyles; ++k) {
-    if (counts[k] > 0) text += ", " + Number(counts[k]) + " " + kStyles[k].counted;
+    if (counts[k] > 0) text += Comma() + Tr(kStyles[k].counted, {Number(counts[k])});
   }
-  if (counts[kListedBefore] > 0) text += ", " + Number(counts[kListedBefore]) + " listed before";
+  if (counts[kListedBefore] > 0) {
+    text += Comma() + Tr("{1} listed before", {Number(counts[kListedBefore])});
+  }
   return text;
 }
 
 // Positions |first| to |first| + |count| - 1 in words: "sector 3",
 // "sectors 3-9".
 std::string Positions(int first, int count) {
-  return count == 1 ? "sector " + Number(first)
-                    : "sectors " + Number(first) + "-" + Number(first + count - 1);
+  return count == 1 ? Tr("sector {1}", {Number(first)})
+                    : Tr("sectors {1}-{2}", {Number(first), Number(first + count - 1)});
 }
 
-// "1 sector, ", "18 sectors, ".
+// "1 sector", "18 sectors".
 std::string SectorsWord(int count) {
-  return Number(count) + (count == 1 ? " sector, " : " sectors, ");
+  return count == 1 ? std::string(Tr("1 sector")) : Tr("{1} sectors", {Number(count)});
 }
 
 }  // namespace
@@ -321,10 +347,12 @@ void SvgWriter::Head() {
       " " + Number(height) + "\" role=\"img\" aria-labelledby=\"d88-title\">\n";
   // A picture of no disk is the verdict that the file is no D88 image,
   // which a count of disks would contradict.
-  std::string title = name + ": " + Number(file_.size) + " bytes";
-  if (disks) {
-    title += ", " + Number(file_.diskCount) + (file_.diskCount == 1 ? " disk" : " disks");
-  }
+  // Translators: {1} is the file's name, {2} its size, {3} its count of disks.
+  const std::string title =
+      !disks ? Tr("{1}: {2} bytes", {name, Number(file_.size)})
+      : file_.diskCount == 1
+          ? Tr("{1}: {2} bytes, 1 disk", {name, Number(file_.size)})
+          : Tr("{1}: {2} bytes, {3} disks", {name, Number(file_.size), Number(file_.diskCount)});
   head += "<title id=\"d88-title\">" + Escape(title) + "</title>\n";
   head += StyleSheet();
   head += Rect(0, 0, kWidth, height, "d88-bg") + " fill=\"#fff\"/>\n";
@@ -345,43 +373,45 @@ void SvgWriter::Head() {
   // can show besides on the right.
   int y = 34;
   head += Rect(8, y, 11, 11, "d88-ok") + "/>" +
-          Text(26, y + 9, "", "sound: read whole, none of the conditions below") + "\n";
+          Text(26, y + 9, "", Tr("sound: read whole, none of the conditions below")) + "\n";
   for (const Style& c : kStyles) {
     y += kLegendPitch;
     head += Rect(8, y, 11, 11, std::string("d88-") + c.name) + "/>" +
-            Text(26, y + 9, "", c.legend) + "\n";
+            Text(26, y + 9, "", Tr(c.legend)) + "\n";
   }
   const int x = 8 + kSideWidth + kSideGap;
   y = 34;
-  head += Rect(x, y, 56, 11, "d88-more") + "/>" + Text(x + 28, y + 9, "d88-mt", "+N more") +
-          Text(x + 64, y + 9, "", "the sectors of a track past its 64th") + "\n";
+  head += Rect(x, y, 56, 11, "d88-more") + "/>" + Text(x + 28, y + 9, "d88-mt", Tr("+N more")) +
+          Text(x + 64, y + 9, "", Tr("the sectors of a track past its 64th")) + "\n";
   y += kLegendPitch;
   head += Rect(x, y, 11, 11, "d88-empty") + "/>" +
-          Text(x + 18, y + 9, "", "empty track: sector count 0 in its first header") + "\n";
+          Text(x + 18, y + 9, "", Tr("empty track: sector count 0 in its first header")) + "\n";
   y += kLegendPitch;
-  head +=
-      Rect(x, y, 40, 11, "d88-absent") + "/>" +
-      Text(x + 48, y + 9, "", "tracks the table does not have: entry 0 or beyond the disk size") +
-      "\n";
+  head += Rect(x, y, 40, 11, "d88-absent") + "/>" +
+          Text(x + 48, y + 9, "",
+               Tr("tracks the table does not have: entry 0 or beyond the disk size")) +
+          "\n";
   y += kLegendPitch;
   head += Rect(x, y, 40, 11, "d88-sameas") + "/>" +
-          Text(x + 48, y + 9, "", "a track that starts where an earlier one does") + "\n";
+          Text(x + 48, y + 9, "", Tr("a track that starts where an earlier one does")) + "\n";
   y += kLegendPitch;
   head += CutMark(x + 4, y) +
-          Text(x + 18, y + 9, "", "the walk of the track stopped early, and why") + "\n";
+          Text(x + 18, y + 9, "", Tr("the walk of the track stopped early, and why")) + "\n";
   y += kLegendPitch;
-  head += Text(x, y + 9, "d88-words", "N sectors, K sound") +
-          Text(x + 112, y + 9, "", "a track in words: the picture has reached its size limit") +
+  head += Text(x, y + 9, "d88-words", Tr("N sectors, K sound")) +
+          Text(x + 112, y + 9, "", Tr("a track in words: the picture has reached its size limit")) +
           "\n";
   y = 34 + 8 * kLegendPitch + 9;
   head += Text(8, y, "d88-dim",
-               "Each row is a cylinder, head 0's track on the left and head 1's on the right (a "
-               "track, on a one-sided disk), with the index, C and H of most of its sectors; each "
-               "cell is a sector in stored order, drawn as the first of its conditions above.") +
+               Tr("Each row is a cylinder, head 0's track on the left and head 1's on the right (a "
+                  "track, on a one-sided disk), with the index, C and H of most of its sectors; "
+                  "each cell is a sector in stored order, drawn as the first of its conditions "
+                  "above.")) +
           "\n" +
           Text(8, y + 14, "d88-dim",
-               "Each cell's title gives its position, C/H/R/N, data size and file offset, status "
-               "and every condition; a run of tracks the table does not have is one thin row.") +
+               Tr("Each cell's title gives its position, C/H/R/N, data size and file offset, "
+                  "status and every condition; a run of tracks the table does not have is one "
+                  "thin row.")) +
           "\n";
   Write(head);
 }
@@ -394,7 +424,7 @@ void SvgWriter::NotD88(const FileFacts& file, const NotD88Facts& why) {
   File(file);
   tables_.clear();
   Head();
-  Write(Text(8, 44, "", "does not look like a D88 image: " + NotD88Text(why)) + "\n");
+  Write(Text(8, 44, "", Tr("does not look like a D88 image: {1}", {NotD88Text(why)})) + "\n");
 }
 
 void SvgWriter::PlaceRows(int disk) {
@@ -414,27 +444,32 @@ void SvgWriter::Disk(const DiskFacts& disk) {
   const int64_t top = BlockTop(disk.index);
   char media[32];
   std::snprintf(media, sizeof(media), "%s (0x%02x)", MediaLabel(disk.mediaType), disk.mediaType);
-  char protect[32] = "no";
-  if (disk.writeProtect != 0) {
-    std::snprintf(protect, sizeof(protect), "protected (0x%02x)", disk.writeProtect);
-  }
+  char code[8];
+  std::snprintf(code, sizeof(code), "0x%02x", disk.writeProtect);
+  // Translators: the write protection of a disk: "protect no" or "protect
+  // protected (0x10)".
+  const std::string protect =
+      disk.writeProtect != 0 ? Tr("protected ({1})", {code}) : std::string(Tr("no"));
   std::string block = "<g id=\"d" + Number(disk.index) + "\">\n";
   block += Rect(4, top + 2, kWidth - 8, 2, "d88-bg") + " fill=\"#888\"/>\n";
   block +=
       Text(8, top + 18, "d88-h2",
-           "disk " + Number(disk.index) + ": \"" + ShowName(disk.name, disk.nameLength) + "\"") +
+           Tr("disk {1}: \"{2}\"", {Number(disk.index), ShowName(disk.name, disk.nameLength)})) +
       "\n";
+  const std::string present = disk.tracksPresent == 1
+                                  ? std::string(Tr("1 track present"))
+                                  : Tr("{1} tracks present", {Number(disk.tracksPresent)});
+  // Translators: {1} is the media type, {2} the write protection, {3} the
+  // size field, {4} the disk's offset in the file, {5} its count of tracks.
   block += Text(8, top + 33, "",
-                std::string("media ") + media + ", protect " + protect + ", size field " +
-                    Number(disk.sizeField) + ", at offset " + Hex(disk.offset) + ", " +
-                    Number(disk.tracksPresent) +
-                    (disk.tracksPresent == 1 ? " track present" : " tracks present")) +
+                Tr("media {1}, protect {2}, size field {3}, at offset {4}, {5}",
+                   {media, protect, Number(disk.sizeField), Hex(disk.offset), present})) +
            "\n";
   if (sides_ == 2) {
-    block += Text(8, top + 63, "d88-dim", "head 0: even tracks") +
-             Text(8 + kSideWidth + kSideGap, top + 63, "d88-dim", "head 1: odd tracks") + "\n";
+    block += Text(8, top + 63, "d88-dim", Tr("head 0: even tracks")) +
+             Text(8 + kSideWidth + kSideGap, top + 63, "d88-dim", Tr("head 1: odd tracks")) + "\n";
   } else {
-    block += Text(8, top + 63, "d88-dim", "one side: a row per track") + "\n";
+    block += Text(8, top + 63, "d88-dim", Tr("one side: a row per track")) + "\n";
   }
   Write(block);
 }
@@ -484,13 +519,14 @@ void SvgWriter::Track(const TrackFacts& track) {
   stop_.clear();
   const int n = track.count;
   if (track.moreSectors) {
-    stop_ = "stops: more than " + Number(kMaxListedSectors) + " headers";
+    stop_ = Tr("stops: more than {1} headers", {Number(kMaxListedSectors)});
   } else if (n == 0) {
-    stop_ = track.offset < 0 ? "no sector: the track starts before the file"
-                             : "no sector: the file ends before its first header";
+    stop_ = track.offset < 0 ? Tr("no sector: the track starts before the file")
+                             : Tr("no sector: the file ends before its first header");
   } else if (track.state == TrackState::kListed && n < track.sectors[n - 1].sectorCount) {
-    stop_ = "file ends: " + Number(n) + " of " + Number(track.sectors[n - 1].sectorCount) +
-            " sectors there";
+    // Translators: {1} sectors of the {2} that the last header counts.
+    stop_ = Tr("file ends: {1} of {2} sectors there",
+               {Number(n), Number(track.sectors[n - 1].sectorCount)});
   }
   Classify(track.sectors, track.state == TrackState::kListed ? track.count : 0);
   // The scan's, valid during this call only.
@@ -503,12 +539,15 @@ void SvgWriter::Track(const TrackFacts& track) {
 void SvgWriter::ListedLegend() {
   if (listedLegend_) return;
   listedLegend_ = true;
-  Write(kListedLegend);
+  // Within the legend's share of the bound whatever the catalogue says.
+  std::string words = Escape(Tr(kListedWords));
+  if (words.size() > kMaxListedWordsBytes) words = kListedWords;
+  Write(kListedLegend + words + kListedLegendEnd);
 }
 
 std::string SvgWriter::ListedAt(const EarlierRun& run) const {
-  const std::string track = "track " + Number(run.track);
-  return run.disk != track_.disk ? "disk " + Number(run.disk) + ", " + track : track;
+  return run.disk != track_.disk ? Tr("disk {1}, track {2}", {Number(run.disk), Number(run.track)})
+                                 : Tr("track {1}", {Number(run.track)});
 }
 
 void SvgWriter::Warn(const Warning& w) {
@@ -516,7 +555,7 @@ void SvgWriter::Warn(const Warning& w) {
     HeadOnce();
     const int64_t top = BlockTop(w.disk);
     Write("<g id=\"d" + Number(w.disk) + "\">" +
-          Text(8, top + 20, "d88-h2", "disk " + Number(w.disk) + ": its header cannot be read") +
+          Text(8, top + 20, "d88-h2", Tr("disk {1}: its header cannot be read", {Number(w.disk)})) +
           "</g>\n");
     return;
   }
@@ -540,35 +579,40 @@ std::string SvgWriter::CellTitle(size_t k) const {
   const Cell& cell = cells_[k];
   const SectorHeader& h = cell.header;
   const unsigned c = cell.facts.conditions;
-  std::string title = "track " + Number(track_.track) + ", sector " +
-                      Number(static_cast<int64_t>(k) + 1) + ": " + SectorId(h) + ", " +
-                      Number(h.dataSize) + " bytes at " + Hex(h.dataOffset) + ", " +
-                      Status(h.status);
+  // Translators: {1} is the track, {2} the sector's position in it, {3} its
+  // C/H/R/N, {4} its size of data, {5} the data's offset in the file and {6}
+  // its status.
+  std::string title = Tr("track {1}, sector {2}: {3}, {4} bytes at {5}, {6}",
+                         {Number(track_.track), Number(static_cast<int64_t>(k) + 1), SectorId(h),
+                          Number(h.dataSize), Hex(h.dataOffset), Status(h.status)});
+  const std::string semicolon = Semicolon();
   if ((c & kConditionDeleted) != 0) {
-    char mark[40];
-    std::snprintf(mark, sizeof(mark), "; deleted-data mark 0x%02x", h.deleted);
-    title += mark;
+    char mark[8];
+    std::snprintf(mark, sizeof(mark), "0x%02x", h.deleted);
+    title += semicolon + Tr("deleted-data mark {1}", {mark});
   }
-  if ((c & kConditionShort) != 0) title += "; data shorter than 128 << N";
+  if ((c & kConditionShort) != 0) title += semicolon + Tr("data shorter than 128 << N");
   if ((c & kConditionPastFile) != 0) {
-    title += "; the file ends inside its data: " +
-             Number(std::max<int64_t>(file_.size - h.dataOffset, 0)) + " of " + Number(h.dataSize) +
-             " bytes there";
+    // Translators: {1} bytes of the {2} of its data are in the file.
+    title += semicolon +
+             Tr("the file ends inside its data: {1} of {2} bytes there",
+                {Number(std::max<int64_t>(file_.size - h.dataOffset, 0)), Number(h.dataSize)});
   }
   if ((c & kConditionSameId) != 0) {
-    title +=
-        "; the same C/H/R/N as sector " + Number(cell.facts.firstSame) + ", which reads find first";
+    title += semicolon + Tr("the same C/H/R/N as sector {1}, which reads find first",
+                            {Number(cell.facts.firstSame)});
   }
   if ((c & kConditionOutside) != 0) {
-    title += "; outside the track's C" + Number(track_.layoutC) + " H" + Number(track_.layoutH) +
-             " N" + Number(track_.layoutN);
+    title +=
+        semicolon + Tr("outside the track's C{1} H{2} N{3}",
+                       {Number(track_.layoutC), Number(track_.layoutH), Number(track_.layoutN)});
   }
-  if ((c & kConditionLong) != 0) title += "; data longer than 128 << N";
+  if ((c & kConditionLong) != 0) title += semicolon + Tr("data longer than 128 << N");
   if ((c & kConditionCountDiffers) != 0) {
-    title += "; sector count " + Number(h.sectorCount) + ", not " + Number(first_.sectorCount) +
-             " as in the first header";
+    title += semicolon + Tr("sector count {1}, not {2} as in the first header",
+                            {Number(h.sectorCount), Number(first_.sectorCount)});
   }
-  if ((c & kConditionPastDisk) != 0) title += "; data past the end of the disk";
+  if ((c & kConditionPastDisk) != 0) title += semicolon + Tr("data past the end of the disk");
   return title;
 }
 
@@ -589,8 +633,8 @@ std::string SvgWriter::CellsRow() const {
           std::min<int64_t>(r.first - 1 + r.count, static_cast<int64_t>(cells_.size())) -
           static_cast<int64_t>(k);
       row += Rect(x, top + 1, cells * pitch_ - kCellGap, kCellHeight, "d88-listed") + "><title>" +
-             Escape("track " + Number(track_.track) + ", " + Positions(r.first, r.count) +
-                    ": already listed from " + ListedAt(r)) +
+             Escape(Tr("track {1}, {2}: already listed from {3}",
+                       {Number(track_.track), Positions(r.first, r.count), ListedAt(r)})) +
              "</title></rect>";
       k += static_cast<size_t>(cells) - 1;
       continue;
@@ -602,8 +646,10 @@ std::string SvgWriter::CellsRow() const {
   int64_t end = x0 + static_cast<int64_t>(cells_.size()) * pitch_;
   const int rest = track_.count - static_cast<int>(cells_.size());
   if (rest > 0) {
-    std::string title = Number(rest) + " more sectors, positions " + Number(kMaxDrawnSectors + 1) +
-                        " to " + Number(track_.count) + ": " + CountWords(restCounts_);
+    // Translators: {1} sectors at positions {2} to {3}, {4} their counts.
+    std::string title = Tr("{1} more sectors, positions {2} to {3}: {4}",
+                           {Number(rest), Number(kMaxDrawnSectors + 1), Number(track_.count),
+                            CountWords(restCounts_)});
     // The runs listed before that begin among them, the first few by name.
     int told = 0, untold = 0;
     for (const EarlierRun& r : runs_) {
@@ -612,14 +658,15 @@ std::string SvgWriter::CellsRow() const {
         ++untold;
         continue;
       }
-      title += "; " + Positions(r.first, r.count) + " already listed from " + ListedAt(r);
+      title += Semicolon() +
+               Tr("{1} already listed from {2}", {Positions(r.first, r.count), ListedAt(r)});
       ++told;
     }
-    if (untold > 0) title += "; " + Number(untold) + " more runs listed before";
+    if (untold > 0) title += Semicolon() + Tr("{1} more runs listed before", {Number(untold)});
     row += Rect(end, top + 1, kMoreWidth, kCellHeight, "d88-more") + " data-disk=\"" +
            Number(track_.disk) + "\" data-track=\"" + Number(track_.track) + "\" data-more=\"" +
            Number(rest) + "\"><title>" + Escape(title) + "</title></rect>" +
-           Text(end + kMoreWidth / 2, top + kBaseline, "d88-mt", "+" + Number(rest) + " more");
+           Text(end + kMoreWidth / 2, top + kBaseline, "d88-mt", Tr("+{1} more", {Number(rest)}));
     end += kMoreWidth + kCellGap;
   }
   if (!stop_.empty()) row += CutMark(end + 2, top + 1) + Text(end + 12, top + kBaseline, "", stop_);
@@ -627,9 +674,13 @@ std::string SvgWriter::CellsRow() const {
 }
 
 std::string SvgWriter::WordsRow() const {
-  std::string words = SectorsWord(track_.count) + Number(counts_[kSound]) + " sound";
-  if (counts_[kListedBefore] > 0) words += ", " + Number(counts_[kListedBefore]) + " listed before";
-  if (!stop_.empty()) words += ", stops early";
+  const std::string comma = Comma();
+  std::string words =
+      SectorsWord(track_.count) + comma + Tr("{1} sound", {Number(counts_[kSound])});
+  if (counts_[kListedBefore] > 0) {
+    words += comma + Tr("{1} listed before", {Number(counts_[kListedBefore])});
+  }
+  if (!stop_.empty()) words += comma + Tr("stops early");
   return words;
 }
 
@@ -661,36 +712,45 @@ void SvgWriter::DrawTrack() {
   if (track_.sameAs >= 0) {
     drawn = Rect(x, top + 1, bar, kCellHeight, "d88-sameas") + "/>" +
             Text(x + 4, top + kBaseline, "",
-                 "same headers as track " + Number(track_.sameAs) + ", which starts there too");
-    words = "same headers as track " + Number(track_.sameAs);
+                 Tr("same headers as track {1}, which starts there too", {Number(track_.sameAs)}));
+    words = Tr("same headers as track {1}", {Number(track_.sameAs)});
   } else if (track_.state == TrackState::kEmpty) {
     // Reads find the track empty, whether or not its header was listed
     // before: that is told here, and the header where it was listed.
-    const std::string listed = runs_.empty() ? "" : ", already listed from " + ListedAt(runs_[0]);
-    const std::string header =
-        runs_.empty() ? SectorId(first_) + ", sector count 0, " + Number(first_.dataSize) +
-                            " bytes at " + Hex(first_.dataOffset) + ", " + Status(first_.status)
-                      : "sector count 0" + listed;
-    drawn = Rect(x, top + 1, kCellPitch - kCellGap, kCellHeight, "d88-empty") +
-            CellData(track_.disk, t, 1, first_) + "><title>" +
-            Escape("track " + Number(t) + ", sector 1: " + header) + "</title></rect>" +
-            Text(x + kCellPitch + 4, top + kBaseline, "",
-                 "empty: sector count 0 in its first header" + listed);
-    words = "empty: sector count 0" + listed;
+    const std::string at = runs_.empty() ? "" : ListedAt(runs_[0]);
+    // Translators: {1} is the track, {2} its first header's C/H/R/N, {3} its
+    // size of data, {4} the data's offset in the file and {5} its status.
+    const std::string title =
+        runs_.empty()
+            ? Tr("track {1}, sector 1: {2}, sector count 0, {3} bytes at {4}, {5}",
+                 {Number(t), SectorId(first_), Number(first_.dataSize), Hex(first_.dataOffset),
+                  Status(first_.status)})
+            : Tr("track {1}, sector 1: sector count 0, already listed from {2}", {Number(t), at});
+    drawn =
+        Rect(x, top + 1, kCellPitch - kCellGap, kCellHeight, "d88-empty") +
+        CellData(track_.disk, t, 1, first_) + "><title>" + Escape(title) + "</title></rect>" +
+        Text(x + kCellPitch + 4, top + kBaseline, "",
+             runs_.empty()
+                 ? std::string(Tr("empty: sector count 0 in its first header"))
+                 : Tr("empty: sector count 0 in its first header, already listed from {1}", {at}));
+    words = runs_.empty() ? std::string(Tr("empty: sector count 0"))
+                          : Tr("empty: sector count 0, already listed from {1}", {at});
   } else if (!runs_.empty() && track_.listed == 0) {
     // Every header was listed before, in one run: the row points there.
     const std::string count = SectorsWord(track_.count);
-    const std::string all = count + "all already listed from " + ListedAt(runs_[0]);
+    // Translators: {1} is the count of sectors, "5 sectors", {2} the track
+    // where they were listed.
+    const std::string all = Tr("{1}, all already listed from {2}", {count, ListedAt(runs_[0])});
     drawn = Rect(x, top + 1, bar, kCellHeight, "d88-listed") + "><title>" +
-            Escape("track " + Number(t) + ": " + all) + "</title></rect>" +
+            Escape(Tr("track {1}: {2}", {Number(t), all})) + "</title></rect>" +
             Text(x + 4, top + kBaseline, "", all);
     if (!stop_.empty()) {
       drawn += CutMark(x + bar + 4, top + 1) + Text(x + bar + 14, top + kBaseline, "", stop_);
     }
     // Without "already", so that 1,024 sectors of disk 63's track 163 stay
     // within a row's share of the bound.
-    words = count + "all listed from " + ListedAt(runs_[0]);
-    if (!stop_.empty()) words += ", stops early";
+    words = Tr("{1}, all listed from {2}", {count, ListedAt(runs_[0])});
+    if (!stop_.empty()) words += Comma() + Tr("stops early");
   } else if (track_.count == 0) {
     drawn = CutMark(x, top + 1) + Text(x + 10, top + kBaseline, "", stop_);
     words = stop_;
@@ -709,13 +769,18 @@ void SvgWriter::AbsentGroup(int first, int last, bool side) {
   const int64_t top = RowTop(first);
   bool entries = false;
   for (int t = first; t <= last; ++t) entries = entries || absentEntries_[t];
-  std::string words =
-      first == last ? "track " + Number(first) : "tracks " + Number(first) + " to " + Number(last);
+  // In words, without the cylinders and entries, within a row's share of
+  // the bound.
+  const std::string brief = first == last ? Tr("track {1}", {Number(first)})
+                                          : Tr("tracks {1} to {2}", {Number(first), Number(last)});
+  std::string tracks = brief;
   if (!side && sides_ == 2) {
-    words += " (cylinders " + Number(first / 2) + " to " + Number(last / 2) + ")";
+    // Translators: {1} is "tracks 4 to 9", {2} and {3} their cylinders.
+    tracks = Tr("{1} (cylinders {2} to {3})", {brief, Number(first / 2), Number(last / 2)});
   }
-  words +=
-      entries ? ": absent (table entry 0 or beyond the disk size)" : ": absent (table entry 0)";
+  const std::string words =
+      entries ? Tr("{1}: absent (table entry 0 or beyond the disk size)", {tracks})
+              : Tr("{1}: absent (table entry 0)", {tracks});
   // The row's words are its title too, so that a list of the picture's
   // words has them once.
   const std::string group =
@@ -724,13 +789,9 @@ void SvgWriter::AbsentGroup(int first, int last, bool side) {
   const int64_t width = side ? kAbsentSideWidth : kWidth - 8;
   const int64_t textX = side ? x + kAbsentSideWidth + 6 : CellsX(0);
   const std::string text = Text(textX, top + kBaseline, "d88-dim", words);
-  // In words, without the cylinders and entries, within a row's share of
-  // the bound.
-  const std::string brief =
-      first == last ? "track " + Number(first) : "tracks " + Number(first) + " to " + Number(last);
   Row(group + Rect(x, top + 1, width, kCellHeight, "d88-absent") + "><title>" + Escape(words) +
           "</title></rect>" + text + "</g>\n",
-      group + Text(textX, top + kBaseline, "d88-dim", brief + ": absent") + "</g>\n");
+      group + Text(textX, top + kBaseline, "d88-dim", Tr("{1}: absent", {brief})) + "</g>\n");
 }
 
 void SvgWriter::FlushAbsent() {
@@ -759,9 +820,12 @@ void SvgWriter::Layout(const LayoutFacts& layout) {
 
 void SvgWriter::EndDisk(int disk) {
   FlushAbsent();
-  const std::string line = "layout: " + (layout_.empty() ? std::string("no sectors") : layout_) +
-                           "; " + Number(diskWarnings_) +
-                           (diskWarnings_ == 1 ? " warning" : " warnings");
+  const std::string layout = layout_.empty() ? std::string(Tr("no sectors")) : layout_;
+  // Translators: {1} is the disk's layout, "40 cylinders x 2 heads, ...",
+  // {2} its count of warnings.
+  const std::string line = diskWarnings_ == 1
+                               ? Tr("layout: {1}; 1 warning", {layout})
+                               : Tr("layout: {1}; {2} warnings", {layout, Number(diskWarnings_)});
   Write(Text(8, BlockTop(disk) + 48, "", line) + "\n</g>\n");
   disk_ = -1;
 }
