@@ -684,16 +684,20 @@ std::string SvgWriter::WordsRow() const {
   return words;
 }
 
-void SvgWriter::Row(const std::string& drawn, const std::string& words) {
-  if (!words_ && written_ + static_cast<int64_t>(drawn.size()) <= kSvgCellBytes) {
-    Write(drawn);
+void SvgWriter::Row(const std::string& group, const std::string& drawn, const std::string& words) {
+  const std::string end = "</g>\n";
+  if (!words_ &&
+      written_ + static_cast<int64_t>(group.size() + drawn.size() + end.size()) <= kSvgCellBytes) {
+    Write(group + drawn + end);
     return;
   }
   words_ = true;
   // Every part of a row in words is a number or a fixed word, so that it
-  // stays within its share of the bound; this holds it there whatever the
-  // scan hands on.
-  Write(static_cast<int64_t>(words.size()) <= kMaxWordsRowBytes ? words : "\n");
+  // stays within its share of the bound in each language; this holds it
+  // there whatever the scan hands on or the catalogue says, with the
+  // group, which the page finds the row by, kept.
+  const std::string row = group + words + end;
+  Write(static_cast<int64_t>(row.size()) <= kMaxWordsRowBytes ? row : group + end);
 }
 
 void SvgWriter::DrawTrack() {
@@ -761,8 +765,7 @@ void SvgWriter::DrawTrack() {
   const std::string group = "<g id=\"d" + Number(track_.disk) + "-t" + Number(t) +
                             "\" data-disk=\"" + Number(track_.disk) + "\" data-track=\"" +
                             Number(t) + "\">";
-  Row(group + Label(t) + drawn + "</g>\n",
-      group + Text(x, top + kBaseline, "d88-words", words) + "</g>\n");
+  Row(group, Label(t) + drawn, Text(x, top + kBaseline, "d88-words", words));
 }
 
 void SvgWriter::AbsentGroup(int first, int last, bool side) {
@@ -789,9 +792,10 @@ void SvgWriter::AbsentGroup(int first, int last, bool side) {
   const int64_t width = side ? kAbsentSideWidth : kWidth - 8;
   const int64_t textX = side ? x + kAbsentSideWidth + 6 : CellsX(0);
   const std::string text = Text(textX, top + kBaseline, "d88-dim", words);
-  Row(group + Rect(x, top + 1, width, kCellHeight, "d88-absent") + "><title>" + Escape(words) +
-          "</title></rect>" + text + "</g>\n",
-      group + Text(textX, top + kBaseline, "d88-dim", Tr("{1}: absent", {brief})) + "</g>\n");
+  Row(group,
+      Rect(x, top + 1, width, kCellHeight, "d88-absent") + "><title>" + Escape(words) +
+          "</title></rect>" + text,
+      Text(textX, top + kBaseline, "d88-dim", Tr("{1}: absent", {brief})));
 }
 
 void SvgWriter::FlushAbsent() {

@@ -112,8 +112,9 @@ class SvgWriter : public ReportWriter {
   // The track from whose listing on the headers of |run| were listed:
   // "track T", or "disk D, track T" of another disk.
   std::string ListedAt(const EarlierRun& run) const;
-  // Writes a row |drawn| while the cell budget lasts, otherwise |words|.
-  void Row(const std::string& drawn, const std::string& words);
+  // Writes the row of the group that opens with |group|: |drawn| while the
+  // cell budget lasts, otherwise |words|.
+  void Row(const std::string& group, const std::string& drawn, const std::string& words);
 
   static constexpr int kLabelWidth = 92;
 

@@ -32,6 +32,25 @@ using d88test::PlainDisk;
 using d88test::RunResult;
 using d88test::TempDir;
 
+// The programs run under LC_ALL=|locale| while it lives, and under C.UTF-8,
+// as every other test runs them, after it.
+class Locale {
+ public:
+  explicit Locale(const char* locale) { Set(locale); }
+  ~Locale() { Set("C.UTF-8"); }
+  Locale(const Locale&) = delete;
+  Locale& operator=(const Locale&) = delete;
+
+ private:
+  static void Set(const char* locale) {
+#ifdef _WIN32
+    _putenv_s("LC_ALL", locale);
+#else
+    setenv("LC_ALL", locale, 1);
+#endif
+  }
+};
+
 class SvgTest : public ::testing::Test {
  protected:
   RunResult Run(const std::vector<uint8_t>& bytes, std::vector<std::string> args,
@@ -451,6 +470,25 @@ TEST_F(SvgTest, DrawsTracksWithoutCellsAndLongTracks) {
 // until the document reaches its cell budget, then every track is a row of
 // words, and the whole stays within 4 MiB in flat memory.
 TEST_F(SvgTest, HostileImageStaysWithinItsBound) {
+  // Its words in English and in Japanese, whose characters take three bytes
+  // of UTF-8 each.
+  struct Case {
+    const char* locale;
+    std::string words;   // a row in words of disk 0
+    std::string plus;    // the words of the cell that counts the rest
+    std::string more;    // its title
+    std::string listed;  // a row in words of the other disks
+  };
+  const Case cases[] = {
+      {"C.UTF-8", "1024 sectors, 0 sound, 960 listed before, stops early", "+960 more",
+       "<title>960 more sectors, positions 65 to 1024: 0 sound, 960 listed before; sectors 65-1024 "
+       "already listed from track 0</title>",
+       "1024 sectors, all listed from disk 0, track 163, stops early"},
+      {"ja_JP.UTF-8", "1024 セクタ、正常 0、既出 960、途中まで", "+960 個",
+       "<title>残り 960 セクタ（位置 65～1024）: 正常 0、既出 960；セクタ 65-1024 は トラック 0 "
+       "で既出</title>",
+       "1024 セクタ、ディスク 0 のトラック 163 で既出、途中まで"},
+  };
   constexpr int kOwn = inspector::kMaxDrawnSectors;
   d88test::TrackSpec block;
   block.sectors.resize((d88::kMaxTracks - 1) * kOwn + 1024);
@@ -472,43 +510,43 @@ TEST_F(SvgTest, HostileImageStaysWithinItsBound) {
   ASSERT_TRUE(d88test::WriteFile(dir.File("hostile.d88"),
                                  d88test::BlockForAllDisksImage("HOSTILE", block, start)));
   std::vector<std::string> argv = {D88INFO_PATH, "--svg", "hostile.d88"};
-  RunResult run;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const Locale locale(c.locale);
+    RunResult run;
 #if defined(D88_SANITIZED)
-  const long long peak = -1;  // a sanitizer's own memory hides the program's
-  run = d88test::RunProgram(argv, dir.path());
+    const long long peak = -1;  // a sanitizer's own memory hides the program's
+    run = d88test::RunProgram(argv, dir.path());
 #else
-  const long long peak = d88test::PeakMemoryKiB(argv, dir.path(), &run);
-  if (peak < 0) run = d88test::RunProgram(argv, dir.path());
+    const long long peak = d88test::PeakMemoryKiB(argv, dir.path(), &run);
+    if (peak < 0) run = d88test::RunProgram(argv, dir.path());
 #endif
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_LE(static_cast<int64_t>(run.out.size()), inspector::kMaxSvgBytes);
-  EXPECT_GT(run.out.size(), 3u << 20) << "the bound is not far from the worst case";
-  if (peak >= 0) {
-    EXPECT_LE(peak, 16 * 1024);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_LE(static_cast<int64_t>(run.out.size()), inspector::kMaxSvgBytes);
+    EXPECT_GT(run.out.size(), 3u << 20) << "the bound is not far from the worst case";
+    if (peak >= 0) {
+      EXPECT_LE(peak, 16 * 1024);
+    }
+    EXPECT_EQ(CountOf(run.out, "<g id=\"d"), 64u + 64 * 164) << "a group for every disk and track";
+    const size_t words = run.out.find("class=\"d88-words\">" + c.words + "<");
+    ASSERT_NE(words, std::string::npos);
+    EXPECT_GT(words, static_cast<size_t>(inspector::kSvgCellBytes) - 40000);
+    EXPECT_EQ(run.out.find("<title>", words), std::string::npos) << "no cell after words";
+    // Each row in words is one line within its share of the bound.
+    size_t longest = 0;
+    for (size_t at = run.out.rfind('\n', words) + 1; at < run.out.size();) {
+      const size_t end = run.out.find('\n', at);
+      longest = std::max(longest, end - at + 1);
+      at = end + 1;
+    }
+    EXPECT_LE(static_cast<int64_t>(longest), inspector::kMaxWordsRowBytes);
+    EXPECT_EQ(CountOf(run.out, ">" + c.plus + "</text>") + 1,  // the legend's
+              CountOf(run.out.substr(0, words), "d88-more\""));
+    EXPECT_NE(run.out.find(c.more), std::string::npos);
+    EXPECT_EQ(CountOf(run.out, ">" + c.listed + "<"), 63u);
+    EXPECT_EQ(run.out.compare(run.out.size() - 7, 7, "</svg>\n"), 0);
   }
-  EXPECT_EQ(CountOf(run.out, "<g id=\"d"), 64u + 64 * 164) << "a group for every disk and track";
-  const size_t words =
-      run.out.find("class=\"d88-words\">1024 sectors, 0 sound, 960 listed before, stops early<");
-  ASSERT_NE(words, std::string::npos);
-  EXPECT_GT(words, static_cast<size_t>(inspector::kSvgCellBytes) - 40000);
-  EXPECT_EQ(run.out.find("<title>track ", words), std::string::npos) << "no cell after words";
-  // Each row in words is one line within its share of the bound.
-  size_t longest = 0;
-  for (size_t at = run.out.rfind('\n', words) + 1; at < run.out.size();) {
-    const size_t end = run.out.find('\n', at);
-    longest = std::max(longest, end - at + 1);
-    at = end + 1;
-  }
-  EXPECT_LE(static_cast<int64_t>(longest), inspector::kMaxWordsRowBytes);
-  EXPECT_EQ(CountOf(run.out, ">+960 more</text>") + 1,  // the legend's
-            CountOf(run.out.substr(0, words), "d88-more\""));
-  EXPECT_NE(run.out.find("<title>960 more sectors, positions 65 to 1024: 0 sound, 960 listed "
-                         "before; sectors 65-1024 already listed from track 0</title>"),
-            std::string::npos);
-  EXPECT_EQ(CountOf(run.out, ">1024 sectors, all listed from disk 0, track 163, stops early<"),
-            63u);
-  EXPECT_EQ(run.out.compare(run.out.size() - 7, 7, "</svg>\n"), 0);
 }
 
 // The same image gives the same bytes, wherever it lies; names are shown
@@ -606,14 +644,18 @@ TEST_F(SvgTest, IsValidAndRenders) {
   struct Picture {
     std::string name;
     std::vector<uint8_t> bytes;
+    const char* locale;
   };
-  const Picture pictures[] = {{"every", EveryConditionImage()},
-                              {"sample", BuildDisk(d88test::SampleDisk())},
-                              {"one-sided", BuildDisk(OneSidedDisk(40, 16))}};
+  const Picture pictures[] = {{"every", EveryConditionImage(), "C.UTF-8"},
+                              {"sample", BuildDisk(d88test::SampleDisk()), "C.UTF-8"},
+                              {"one-sided", BuildDisk(OneSidedDisk(40, 16)), "C.UTF-8"},
+                              {"every-ja", EveryConditionImage(), "ja_JP.UTF-8"},
+                              {"sample-ja", BuildDisk(d88test::SampleDisk()), "ja_JP.UTF-8"}};
   const std::filesystem::path out = std::filesystem::u8path(D88_BUILD_DIR "/svg");
   std::filesystem::create_directories(out);
   for (const Picture& p : pictures) {
     SCOPED_TRACE(p.name);
+    const Locale locale(p.locale);
     const RunResult run = Run(p.bytes, {"--svg"}, p.name + ".d88");
     EXPECT_EQ(run.status, 0);
     const std::string svg = (out / (p.name + ".svg")).u8string();
