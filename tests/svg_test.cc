@@ -631,6 +631,61 @@ TEST_F(SvgTest, RejectsOtherForms) {
   EXPECT_EQ(raw.out.compare(raw.out.size() - 7, 7, "</svg>\n"), 0);
 }
 
+// |svg| without the words of its elements: its elements, their ids, data-
+// attributes, classes and geometry.
+std::string WithoutWords(const std::string& svg) {
+  std::string bare;
+  size_t at = 0;
+  for (size_t end; (end = svg.find('>', at)) != std::string::npos; at = svg.find('<', end)) {
+    bare.append(svg, at, end + 1 - at);
+    if (svg.find('<', end) == std::string::npos) break;
+  }
+  return bare;
+}
+
+// Under a Japanese locale the picture's words are Japanese, and nothing
+// else of it changes: the page and a script find every track and sector by
+// the same ids and data- attributes, and the layout is the same.
+TEST_F(SvgTest, SpeaksJapaneseWithTheSameElements) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> japanese;  // parts of the Japanese picture
+  };
+  const Case cases[] = {
+      {"every condition",
+       EveryConditionImage(),
+       {"<title id=\"d88-title\">disk.d88: 60092 バイト、ディスク 1 枚</title>",
+        ">正常: すべて読め、以下のどの条件にも当たらないセクタ</text>",
+        ">前のトラックかディスクで既出のセクタヘッダ（そちらのセルに表示）</text>",
+        ">ディスク 0: 「EVERY CONDITION」</text>",
+        "<title>トラック 1、セクタ 2: C0 H1 R2 N1、256 バイト（オフセット 0x000014d0）、ステータス "
+        "正常；削除データマーク 0x10</title>",
+        "；セクタ 9 と同じ C/H/R/N（読み込みではそちらが見つかる）</title>", ">+6 個</text>",
+        ">トラック 4: 存在しない（テーブルのエントリが 0）</text>",
+        ">ファイル終端: 16 セクタ中 5 セクタのみ</text>",
+        ">空: 最初のセクタヘッダのセクタ数が 0</text>", "；警告 14 件</text>"}},
+      {"the sample", BuildDisk(d88test::SampleDisk()), {">ヘッド 1: 奇数トラック</text>"}},
+      {"no D88 image", std::vector<uint8_t>(2000, 0x41), {">D88 イメージではないようです: "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult english = Run(c.bytes, {"--svg"});
+    RunResult japanese;
+    {
+      const Locale locale("ja_JP.UTF-8");
+      japanese = Run(c.bytes, {"--svg"});
+    }
+    EXPECT_EQ(japanese.status, english.status);
+    EXPECT_EQ(japanese.err, english.err);
+    EXPECT_NE(japanese.out, english.out);
+    EXPECT_EQ(WithoutWords(japanese.out), WithoutWords(english.out));
+    for (const std::string& part : c.japanese) {
+      EXPECT_NE(japanese.out.find(part), std::string::npos) << part;
+    }
+  }
+}
+
 // A disk of every condition and every kind of row, headers listed before
 // among them, the sample and a one-sided disk: valid XML by xmllint,
 // rendered to PNG by rsvg-convert under the build folder, so that someone
