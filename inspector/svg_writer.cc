@@ -255,7 +255,10 @@ std::string Status(int status) {
   char code[8];
   std::snprintf(code, sizeof(code), "0x%02x", status);
   // Translators: {1} is what the status byte means, {2} the byte, 0xNN.
-  return words == code ? Tr("status {1}", {words}) : Tr("status {1} ({2})", {words, code});
+  // The report's words for the byte, in this run's language where the
+  // report marks them.
+  return words == code ? Tr("status {1}", {words})
+                       : Tr("status {1} ({2})", {Tr(words.c_str()), code});
 }
 
 // Between the parts of a list of words, and between the clauses of a
@@ -442,9 +445,11 @@ void SvgWriter::Disk(const DiskFacts& disk) {
   diskWarnings_ = 0;
   layout_.clear();
   const int64_t top = BlockTop(disk.index);
-  char media[32];
-  std::snprintf(media, sizeof(media), "%s (0x%02x)", MediaLabel(disk.mediaType), disk.mediaType);
   char code[8];
+  std::snprintf(code, sizeof(code), "0x%02x", disk.mediaType);
+  // The report's label, "2DD" or "unknown", in this run's language where
+  // the report marks it.
+  const std::string media = std::string(Tr(MediaLabel(disk.mediaType))) + " (" + code + ")";
   std::snprintf(code, sizeof(code), "0x%02x", disk.writeProtect);
   // Translators: the write protection of a disk: "protect no" or "protect
   // protected (0x10)".
