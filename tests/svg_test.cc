@@ -1,6 +1,7 @@
 // d88info --svg through the real binary: the class and title of each
 // condition's cell, the rows of tracks that hold no cells, the bound on a
-// hostile image, the same bytes for the same image, its usage errors, and a
+// hostile image in English and in Japanese, the same bytes for the same
+// image, its usage errors, its Japanese words on the same elements, and a
 // document that xmllint takes and rsvg-convert renders.
 #include <gtest/gtest.h>
 
