@@ -254,9 +254,9 @@ std::string Status(int status) {
   const std::string words = StatusWords(status);
   char code[8];
   std::snprintf(code, sizeof(code), "0x%02x", status);
-  // Translators: {1} is what the status byte means, {2} the byte, 0xNN.
   // The report's words for the byte, in this run's language where the
   // report marks them.
+  // Translators: {1} is what the status byte means, {2} the byte, 0xNN.
   return words == code ? Tr("status {1}", {words})
                        : Tr("status {1} ({2})", {Tr(words.c_str()), code});
 }
