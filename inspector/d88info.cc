@@ -23,6 +23,7 @@
 
 #include "d88/d88_image.h"
 #include "d88/d88_version.h"
+#include "i18n/i18n.h"
 #include "inspector/checked_output.h"
 #include "inspector/disk_report.h"
 #include "inspector/raw_image.h"
@@ -38,15 +39,15 @@ namespace {
 
 using inspector::ReportOptions;
 
-const char kUsage[] =
+const char* const kUsage = i18n::TrNoop(
     "usage: d88info [--disk N] [--track T [--dump] [--sector K] [--no-squeeze]]\n"
     "               [--json] [--check] [--] IMAGE\n"
     "       d88info [--disk N] --files [--json] [--check] [--] IMAGE\n"
     "       d88info [--disk N] [--track T [--sector K]] --raw [--] IMAGE > FILE\n"
     "       d88info [--disk N] [--check] --svg [--] IMAGE > FILE.svg\n"
-    "       d88info --help | --version\n";
+    "       d88info --help | --version\n");
 
-const char kHelp[] =
+const char* const kHelp = i18n::TrNoop(
     "Shows what a D88 floppy-disk image file holds.\n"
     "\n"
     "  d88info IMAGE              every disk, with one line per present track\n"
@@ -69,7 +70,7 @@ const char kHelp[] =
     "\n"
     "Anomalies are shown as lines that begin with \"warning: \".\n"
     "Exit status: 0 when the image could be read, 1 otherwise; 2 with --check\n"
-    "when there was a warning, and with --raw when bytes were missing.\n";
+    "when there was a warning, and with --raw when bytes were missing.\n");
 
 const char kVersion[] = "d88info (d88cut) " D88_VERSION_STRING
                         "\n"
@@ -118,7 +119,8 @@ std::string Quoted(const char* word) { return "'" + os::EscapeName(word) + "'"; 
 
 // A wrong command line: the message, then where to find help.
 int UsageError(const std::string& message) {
-  os::Message("d88info: %s\nTry 'd88info --help' for more information.\n", message.c_str());
+  os::Message("d88info: %s\n%s\n", message.c_str(),
+              i18n::Tr("Try 'd88info --help' for more information."));
   return 1;
 }
 
@@ -138,17 +140,17 @@ std::string LongOptionFault(const char* word) {
     if (std::strncmp(o->name, name.c_str(), name.size()) == 0) matches.push_back(o);
   }
   const std::string shown = Quoted(("--" + name).c_str());
-  if (matches.empty()) return "unrecognized option " + Quoted(word);
+  if (matches.empty()) return i18n::Tr("unrecognized option {1}", {Quoted(word)});
   if (matches.size() > 1) {
-    std::string message = "option " + shown + " is ambiguous; possibilities:";
-    for (const option* o : matches) message += std::string(" '--") + o->name + "'";
-    return message;
+    std::string possibilities;
+    for (const option* o : matches) possibilities += std::string(" '--") + o->name + "'";
+    return i18n::Tr("option {1} is ambiguous; possibilities:{2}", {shown, possibilities});
   }
   const std::string full = std::string("'--") + matches[0]->name + "'";
   if (hasValue && matches[0]->has_arg == no_argument) {
-    return "option " + full + " doesn't allow an argument";
+    return i18n::Tr("option {1} doesn't allow an argument", {full});
   }
-  return "option " + full + " requires an argument";
+  return i18n::Tr("option {1} requires an argument", {full});
 }
 
 bool IsShortOption(int code) {
@@ -161,11 +163,12 @@ int OptionError(int code, char** argv) {
   const bool shortOption = optopt > 0 && optopt < 256 && !IsShortOption(optopt);
   if (code == '?' && shortOption) {
     const char letter[] = {static_cast<char>(optopt), '\0'};
-    return UsageError(std::string("invalid option -- ") + Quoted(letter));
+    return UsageError(i18n::Tr("invalid option -- {1}", {Quoted(letter)}));
   }
   if (std::strncmp(word, "--", 2) == 0) return UsageError(LongOptionFault(word));
-  return UsageError(std::string("option requires an argument -- '") + static_cast<char>(optopt) +
-                    "'");
+  const char letter[] = {static_cast<char>(optopt), '\0'};
+  return UsageError(
+      i18n::Tr("option requires an argument -- {1}", {"'" + std::string(letter) + "'"}));
 }
 
 // Parses a whole non-negative decimal number below |limit|.
@@ -196,15 +199,15 @@ int ParseCommandLine(int argc, char** argv, CommandLine* line) {
         return -1;
       case 'd':
         if (!ParseIndex(optarg, d88::kMaxDisks, &report.disk)) {
-          return UsageError(std::string("--disk takes a disk number from 0 to 63, not ") +
-                            Quoted(optarg));
+          return UsageError(
+              i18n::Tr("--disk takes a disk number from 0 to 63, not {1}", {Quoted(optarg)}));
         }
         line->diskText = optarg;
         break;
       case 't':
         if (!ParseIndex(optarg, d88::kMaxTracks, &report.track)) {
-          return UsageError(std::string("--track takes a track index from 0 to 163, not ") +
-                            Quoted(optarg));
+          return UsageError(
+              i18n::Tr("--track takes a track index from 0 to 163, not {1}", {Quoted(optarg)}));
         }
         break;
       case kDump:
@@ -223,8 +226,8 @@ int ParseCommandLine(int argc, char** argv, CommandLine* line) {
       case kSector:
         if (!ParseIndex(optarg, inspector::kMaxListedSectors + 1, &report.sector) ||
             report.sector == 0) {
-          return UsageError(std::string("--sector takes a sector position from 1 to 1024, not ") +
-                            Quoted(optarg));
+          return UsageError(i18n::Tr("--sector takes a sector position from 1 to 1024, not {1}",
+                                     {Quoted(optarg)}));
         }
         report.dump = true;
         break;
@@ -241,10 +244,10 @@ int ParseCommandLine(int argc, char** argv, CommandLine* line) {
         return OptionError(code, argv);
     }
   }
-  if (optind >= argc) return UsageError("no image given");
+  if (optind >= argc) return UsageError(i18n::Tr("no image given"));
   if (optind + 1 < argc) {
-    return UsageError(std::string("one image at a time: ") + Quoted(argv[optind + 1]) +
-                      " is one too many");
+    return UsageError(
+        i18n::Tr("one image at a time: {1} is one too many", {Quoted(argv[optind + 1])}));
   }
   line->path = argv[optind];
   // Options that do not go together, the first of them told. The picture
@@ -253,24 +256,29 @@ int ParseCommandLine(int argc, char** argv, CommandLine* line) {
     bool given;
     const char* message;
   } conflicts[] = {
-      {line->svg && line->json, "--svg draws a picture: not with --json"},
-      {line->svg && line->raw, "--svg draws a picture: not with --raw"},
-      {line->svg && line->dumpAll, "--svg draws a picture: not with --dump"},
-      {line->svg && !line->squeeze, "--svg draws a picture: not with -v (--no-squeeze)"},
-      {line->svg && report.track >= 0, "--svg draws whole disks: not with --track"},
-      {report.files && line->svg, "--files lists the files: not with --svg"},
-      {report.files && line->raw, "--files lists the files: not with --raw"},
-      {report.files && report.track >= 0, "--files lists the files: not with --track"},
-      {report.dump && report.track < 0, "--dump and --sector need --track"},
-      {line->raw && line->json, "--raw writes bytes, not a report: not with --json"},
-      {line->raw && line->dumpAll, "--raw writes bytes, not a report: not with --dump"},
-      {line->raw && line->check, "--raw writes bytes, not a report: not with --check"},
-      {line->raw && !line->squeeze, "--raw writes bytes, not a report: not with -v (--no-squeeze)"},
+      {line->svg && line->json, i18n::TrNoop("--svg draws a picture: not with --json")},
+      {line->svg && line->raw, i18n::TrNoop("--svg draws a picture: not with --raw")},
+      {line->svg && line->dumpAll, i18n::TrNoop("--svg draws a picture: not with --dump")},
+      {line->svg && !line->squeeze,
+       i18n::TrNoop("--svg draws a picture: not with -v (--no-squeeze)")},
+      {line->svg && report.track >= 0, i18n::TrNoop("--svg draws whole disks: not with --track")},
+      {report.files && line->svg, i18n::TrNoop("--files lists the files: not with --svg")},
+      {report.files && line->raw, i18n::TrNoop("--files lists the files: not with --raw")},
+      {report.files && report.track >= 0,
+       i18n::TrNoop("--files lists the files: not with --track")},
+      {report.dump && report.track < 0, i18n::TrNoop("--dump and --sector need --track")},
+      {line->raw && line->json, i18n::TrNoop("--raw writes bytes, not a report: not with --json")},
+      {line->raw && line->dumpAll,
+       i18n::TrNoop("--raw writes bytes, not a report: not with --dump")},
+      {line->raw && line->check,
+       i18n::TrNoop("--raw writes bytes, not a report: not with --check")},
+      {line->raw && !line->squeeze,
+       i18n::TrNoop("--raw writes bytes, not a report: not with -v (--no-squeeze)")},
       {!line->squeeze && !report.dump,
-       "-v (--no-squeeze) widens dumps: it needs --dump or --sector"},
+       i18n::TrNoop("-v (--no-squeeze) widens dumps: it needs --dump or --sector")},
   };
   for (const auto& conflict : conflicts) {
-    if (conflict.given) return UsageError(conflict.message);
+    if (conflict.given) return UsageError(i18n::Tr(conflict.message));
   }
   if (report.track >= 0 && report.disk < 0) report.disk = 0;
   return -1;
@@ -283,7 +291,7 @@ int Fail(const char* path, const char* reason) {
 
 // Output that cannot be written is an error, whatever was being shown.
 int WriteError(int error) {
-  os::Message("d88info: write error: %s\n", os::ErrorText(error).c_str());
+  os::Message("d88info: %s\n", i18n::Tr("write error: {1}", {os::ErrorText(error)}).c_str());
   return 1;
 }
 
@@ -291,8 +299,8 @@ int WriteError(int error) {
 // directory, or a FIFO, socket, pipe or device, which cannot be read by
 // position as the image is.
 const char* NotRegular(const os::FileStatus& status) {
-  return status.directory ? "not a regular file"
-                          : "not a regular file: it cannot be read by position";
+  return status.directory ? i18n::Tr("not a regular file")
+                          : i18n::Tr("not a regular file: it cannot be read by position");
 }
 
 // Writes |text| to standard output and flushes it; 0 or the write error's
@@ -314,10 +322,12 @@ int Report(d88::D88Image& image, const CommandLine& line, int64_t size, Writer* 
   // A track or sector asked for that is not there is an error, as a disk
   // is, after the report that shows what is there.
   const int track = line.report.track;
-  if (result.trackAbsent) return Fail(line.path, inspector::NoTrackText(track).c_str());
+  if (result.trackAbsent)
+    return Fail(line.path, inspector::NoTrackText(track, i18n::CurrentLanguage()).c_str());
   if (result.sectorMissing) {
-    return Fail(line.path,
-                inspector::NoSectorText(track, line.report.sector, result.listed).c_str());
+    return Fail(line.path, inspector::NoSectorText(track, line.report.sector, result.listed,
+                                                   i18n::CurrentLanguage())
+                               .c_str());
   }
   return line.check && result.warnings > 0 ? 2 : 0;
 }
@@ -333,11 +343,12 @@ bool LooksNotD88(d88::D88Image& image, inspector::NotD88Facts* why) {
 int Raw(d88::D88Image& image, const CommandLine& line, int64_t size) {
   inspector::NotD88Facts why;
   if (LooksNotD88(image, &why)) {
-    return Fail(line.path,
-                ("does not look like a D88 image: " + inspector::NotD88Text(why)).c_str());
+    return Fail(line.path, i18n::Tr("does not look like a D88 image: {1}",
+                                    {inspector::NotD88Text(why, i18n::CurrentLanguage())})
+                               .c_str());
   }
   const int disk = line.report.disk < 0 ? 0 : line.report.disk;
-  if (!image.SelectDisk(disk)) return Fail(line.path, "its disk header cannot be read");
+  if (!image.SelectDisk(disk)) return Fail(line.path, i18n::Tr("its disk header cannot be read"));
   const std::unique_ptr<inspector::RawWriter> raw(new inspector::RawWriter(image, stdout, stderr));
   std::string refusal;
   int status = 0;
@@ -356,7 +367,7 @@ int Raw(d88::D88Image& image, const CommandLine& line, int64_t size) {
 int Run(const CommandLine& line) {
   switch (line.action) {
     case CommandLine::Action::kHelp:
-      return Show((std::string(kUsage) + kHelp).c_str());
+      return Show((std::string(i18n::Tr(kUsage)) + i18n::Tr(kHelp)).c_str());
     case CommandLine::Action::kVersion:
       return Show(kVersion);
     case CommandLine::Action::kReport:
@@ -364,17 +375,18 @@ int Run(const CommandLine& line) {
   }
 #ifndef D88_HAVE_JSON
   if (line.json) {
-    os::Message(
-        "d88info: --json is not available: this d88info was built without a JSON library\n");
+    os::Message("d88info: %s\n",
+                i18n::Tr("--json is not available: this d88info was built without a JSON library"));
     return 1;
   }
 #endif
   // Bytes a terminal would garble, or be garbled by, are not written to one.
-  const char* const notForTerminal = line.raw   ? "--raw writes binary data"
-                                     : line.svg ? "--svg writes an SVG document"
+  const char* const notForTerminal = line.raw   ? i18n::TrNoop("--raw writes binary data")
+                                     : line.svg ? i18n::TrNoop("--svg writes an SVG document")
                                                 : nullptr;
   if (notForTerminal != nullptr && os::IsTerminal(stdout)) {
-    os::Message("d88info: %s: redirect it to a file\n", notForTerminal);
+    os::Message("d88info: %s\n",
+                i18n::Tr("{1}: redirect it to a file", {i18n::Tr(notForTerminal)}).c_str());
     return 1;
   }
   const char* path = line.path;
@@ -395,22 +407,28 @@ int Run(const CommandLine& line) {
   // refused before any form writes, as cat refuses its input as output.
   if (file != nullptr && os::SameFile(file, stdout)) {
     std::fclose(file);
-    return Fail(path, "standard output is the image being read");
+    return Fail(path, i18n::Tr("standard output is the image being read"));
   }
   d88::D88Image image;
   if (!image.Open(file, os::ReadAt)) {
-    return Fail(path, openError != 0 ? os::ErrorText(openError).c_str() : "cannot be opened");
+    return Fail(path,
+                openError != 0 ? os::ErrorText(openError).c_str() : i18n::Tr("cannot be opened"));
   }
   if (image.GetDiskCount() == 0) {
-    return Fail(path, "no disk image found: the file is shorter than a disk header");
+    return Fail(path, i18n::Tr("no disk image found: the file is shorter than a disk header"));
   }
   // A file that is no D88 image gets that verdict, in every form, whatever
   // disk is asked for.
   inspector::NotD88Facts why;
   const bool notD88 = LooksNotD88(image, &why);
   if (!notD88 && line.report.disk >= image.GetDiskCount()) {
-    os::Message("d88info: %s: no disk %s: the file holds %d disk%s\n", os::EscapeName(path).c_str(),
-                line.diskText, image.GetDiskCount(), image.GetDiskCount() == 1 ? "" : "s");
+    const std::vector<std::string> args = {os::EscapeName(path), line.diskText,
+                                           std::to_string(image.GetDiskCount())};
+    os::Message(
+        "d88info: %s\n",
+        (image.GetDiskCount() == 1 ? i18n::Tr("{1}: no disk {2}: the file holds 1 disk", args)
+                                   : i18n::Tr("{1}: no disk {2}: the file holds {3} disks", args))
+            .c_str());
     return 1;
   }
   const int64_t size = opened.size;
@@ -464,13 +482,15 @@ int main(int argc, char** argv) {
     return Run(line);
   } catch (const std::bad_alloc&) {
     // Nothing more is written: a document cut short stays incomplete.
-    os::Message("d88info: %s: out of memory: the report is unfinished\n",
-                os::EscapeName(line.path != nullptr ? line.path : "-").c_str());
+    os::Message("d88info: %s\n", i18n::Tr("{1}: out of memory: the report is unfinished",
+                                          {os::EscapeName(line.path != nullptr ? line.path : "-")})
+                                     .c_str());
     return 1;
   } catch (const std::exception& fault) {
-    os::Message("d88info: %s: the report failed: %s\n",
-                os::EscapeName(line.path != nullptr ? line.path : "-").c_str(),
-                os::EscapeName(fault.what()).c_str());
+    os::Message("d88info: %s\n", i18n::Tr("{1}: the report failed: {2}",
+                                          {os::EscapeName(line.path != nullptr ? line.path : "-"),
+                                           os::EscapeName(fault.what())})
+                                     .c_str());
     return 1;
   }
 }

@@ -8,13 +8,29 @@
 #include <cstring>
 #include <vector>
 
+#include "i18n/i18n.h"
 #include "os/os.h"
 
 namespace inspector {
 
 using d88::SectorHeader;
+using i18n::Language;
+using i18n::TrNoop;
 
 namespace {
+
+// The words of |english| in |language|, their placeholders filled in.
+std::string Say(Language language, const char* english, const std::vector<std::string>& args) {
+  return i18n::Format(i18n::Lookup(language, english), args);
+}
+
+std::string Number(int64_t value) { return std::to_string(value); }
+
+std::string HexByte(int64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof(text), "0x%02llx", static_cast<unsigned long long>(value));
+  return text;
+}
 
 // |format| filled in, at any length.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -45,29 +61,30 @@ std::string NominalSize(int sizeCode) {
   return std::to_string(d88::NominalDataSize(sizeCode)) + " (128 << N)";
 }
 
-std::string Plural(int64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-std::string LayoutNotMediaText(const Warning& w) {
-  const char* media = MediaLabel(w.media.media);
-  std::string head = Format("the layout cannot be of media %s (0x%02x): ", media, w.media.media);
+std::string LayoutNotMediaText(const Warning& w, Language l) {
+  const std::string media = MediaLabel(w.media.media);
+  const std::string track = Number(w.otherTrack);
+  const std::string found = Number(w.found);
+  const std::string expected = Number(w.expected);
+  const std::string fits = w.media.fits;
+  std::string head =
+      Say(l, TrNoop("the layout cannot be of media {1} ({2}): "), {media, HexByte(w.media.media)});
   switch (w.media.rule) {
     case MediaRule::kTrackBytes:
-      return head + Format(
-                        "track %d holds %lld bytes of sector data, more than the %lld a 2D or "
-                        "2DD track can hold; it fits %s",
-                        w.otherTrack, static_cast<long long>(w.found),
-                        static_cast<long long>(w.expected), w.media.fits);
+      return head + Say(l,
+                        TrNoop("track {1} holds {2} bytes of sector data, more than the {3} a 2D "
+                               "or 2DD track can hold; it fits {4}"),
+                        {track, found, expected, fits});
     case MediaRule::kHeads:
-      return head + Format("track %d holds head-1 sectors, and %s disks have one side; it fits %s",
-                           w.otherTrack, media, w.media.fits);
+      return head + Say(l,
+                        TrNoop("track {1} holds head-1 sectors, and {2} disks have one side; it "
+                               "fits {3}"),
+                        {track, media, fits});
     case MediaRule::kCylinders:
-      return head + Format(
-                        "its sectors name %lld cylinders, more than the %lld that %s disks are "
-                        "read with (40, and a few more); it fits %s",
-                        static_cast<long long>(w.found), static_cast<long long>(w.expected), media,
-                        w.media.fits);
+      return head + Say(l,
+                        TrNoop("its sectors name {1} cylinders, more than the {2} that {3} disks "
+                               "are read with (40, and a few more); it fits {4}"),
+                        {found, expected, media, fits});
   }
   return head;
 }
@@ -87,27 +104,35 @@ const char* MediaLabel(int mediaType) {
     case d88::kMedia1DD:
       return "1DD";
     default:
-      return "unknown";
+      return TrNoop("unknown");
   }
 }
 
-std::string StatusWords(int status) {
+std::string StatusWords(int status, Language language) {
+  const char* words = nullptr;
   switch (status) {
     case d88::kStatusNormal:
-      return "normal";
+      words = TrNoop("normal");
+      break;
     case d88::kStatusDeletedData:
-      return "deleted data";
+      words = TrNoop("deleted data");
+      break;
     case d88::kStatusIdCrcError:
-      return "ID CRC error";
+      words = TrNoop("ID CRC error");
+      break;
     case d88::kStatusDataCrcError:
-      return "data CRC error";
+      words = TrNoop("data CRC error");
+      break;
     case d88::kStatusNoAddressMark:
-      return "no address mark";
+      words = TrNoop("no address mark");
+      break;
     case d88::kStatusNoDataMark:
-      return "no data mark";
+      words = TrNoop("no data mark");
+      break;
     default:
-      return Format("0x%02x", status);
+      return HexByte(status);
   }
+  return i18n::Lookup(language, words);
 }
 
 const char* KindName(Anomaly kind) {
@@ -177,22 +202,24 @@ std::string Hex(int64_t value) {
                 static_cast<unsigned long long>(value < 0 ? -value : value));
 }
 
-std::string StoredField(uint32_t value) {
+std::string StoredField(uint32_t value, Language language) {
   std::string text = std::to_string(value);
   if (value >= d88::kNegativeFieldStart) {
-    text += Format(" (2^31 or more: reads take it as %d)", static_cast<int32_t>(value));
+    text += Say(language, TrNoop(" (2^31 or more: reads take it as {1})"),
+                {Number(static_cast<int32_t>(value))});
   }
   return text;
 }
 
-std::string NegativeSizeNote(const DiskFacts& disk) {
+std::string NegativeSizeNote(const DiskFacts& disk, Language language) {
   if (disk.sizeField < d88::kNegativeFieldStart) return "";
   const int64_t next = disk.offset + static_cast<int32_t>(disk.sizeField);
-  return next < 0 ? "indexing stops at this disk" : "the next disk is looked for at " + Hex(next);
+  return next < 0 ? i18n::Lookup(language, TrNoop("indexing stops at this disk"))
+                  : Say(language, TrNoop("the next disk is looked for at {1}"), {Hex(next)});
 }
 
-std::string DescribeIds(const SectorHeader* s, int n) {
-  if (n == 0) return "no sectors";
+std::string DescribeIds(const SectorHeader* s, int n, Language language) {
+  if (n == 0) return i18n::Lookup(language, TrNoop("no sectors"));
   bool sameChn = true;
   bool consecutive = true;
   for (int k = 1; k < n; ++k) {
@@ -259,145 +286,171 @@ std::string HexDump(int64_t offset, const uint8_t* bytes, int32_t length, bool s
   return text;
 }
 
-std::string DescribeLayout(const LayoutFacts& layout) {
-  if (layout.tracks == 0) return "no sectors";
-  std::string text = Plural(layout.cylinders, "cylinder", "cylinders") + " x " +
-                     Plural(layout.heads, "head", "heads") + ", " +
-                     Format("%d x %d-byte sectors", layout.sectorsPerTrack, layout.sectorSize);
+std::string DescribeLayout(const LayoutFacts& layout, Language l) {
+  if (layout.tracks == 0) return i18n::Lookup(l, TrNoop("no sectors"));
+  std::string text =
+      Say(l, layout.cylinders == 1 ? TrNoop("{1} cylinder x {2}") : TrNoop("{1} cylinders x {2}"),
+          {Number(layout.cylinders),
+           Say(l, layout.heads == 1 ? TrNoop("{1} head") : TrNoop("{1} heads"),
+               {Number(layout.heads)})}) +
+      Say(l, TrNoop(", {1} x {2}-byte sectors"),
+          {Number(layout.sectorsPerTrack), Number(layout.sectorSize)});
   if (layout.commonTracks < layout.tracks) {
-    text += Format(" on %d of %d tracks", layout.commonTracks, layout.tracks);
+    text += Say(l, TrNoop(" on {1} of {2} tracks"),
+                {Number(layout.commonTracks), Number(layout.tracks)});
   }
   const int64_t single = layout.singleDensity;
   const int64_t dual = layout.doubleDensity;
   const int64_t other = layout.otherDensity;
-  if (single == 0 && other == 0) return text + ", double density";
-  if (dual == 0 && other == 0) return text + ", single density";
-  text += Format(", mixed density (%lld single, %lld double", static_cast<long long>(single),
-                 static_cast<long long>(dual));
-  if (other > 0) text += Format(", %lld other", static_cast<long long>(other));
-  return text + " sectors)";
+  if (single == 0 && other == 0) return text + i18n::Lookup(l, TrNoop(", double density"));
+  if (dual == 0 && other == 0) return text + i18n::Lookup(l, TrNoop(", single density"));
+  if (other > 0) {
+    return text + Say(l, TrNoop(", mixed density ({1} single, {2} double, {3} other sectors)"),
+                      {Number(single), Number(dual), Number(other)});
+  }
+  return text + Say(l, TrNoop(", mixed density ({1} single, {2} double sectors)"),
+                    {Number(single), Number(dual)});
 }
 
-std::string WarningPlace(const Warning& w) {
-  std::string place = Format("disk %d", w.disk);
-  if (w.track >= 0) place += Format(", track %d", w.track);
-  if (w.sector > 0) place += Format(", sector %d", w.sector);
+std::string WarningPlace(const Warning& w, Language l) {
+  std::string place = Say(l, TrNoop("disk {1}"), {Number(w.disk)});
+  if (w.track >= 0) place += Say(l, TrNoop(", track {1}"), {Number(w.track)});
+  if (w.sector > 0) place += Say(l, TrNoop(", sector {1}"), {Number(w.sector)});
   if (w.header != nullptr) place += " (" + SectorId(*w.header) + ")";
   return place;
 }
 
-std::string WarningText(const Warning& w) {
-  const long long found = static_cast<long long>(w.found);
-  const long long expected = static_cast<long long>(w.expected);
-  const long long length = static_cast<long long>(w.span.end - w.span.start);
+std::string WarningText(const Warning& w, Language l) {
+  const std::string found = Number(w.found);
+  const std::string expected = Number(w.expected);
+  const std::string length = Number(w.span.end - w.span.start);
+  const std::string start = Hex(w.span.start);
   switch (w.kind) {
     case Anomaly::kHeaderUnreadable:
-      return "its header cannot be read";
+      return i18n::Lookup(l, TrNoop("its header cannot be read"));
     case Anomaly::kNameWithoutNul:
-      return Format(
-          "the name field has no NUL: its 17th byte is 0x%02llx, and the name is cut to %d bytes",
-          found, d88::kDiskNameLength);
+      return Say(l,
+                 TrNoop("the name field has no NUL: its 17th byte is {1}, and the name is cut to "
+                        "{2} bytes"),
+                 {HexByte(w.found), Number(d88::kDiskNameLength)});
     case Anomaly::kSizeBelowHeader:
-      return Format("size field %lld is below the header length %lld%s", found, expected,
-                    found == 0 ? ": the next disk starts at the same offset" : "");
+      return Say(l,
+                 w.found == 0 ? TrNoop("size field {1} is below the header length {2}: the next "
+                                       "disk starts at the same offset")
+                              : TrNoop("size field {1} is below the header length {2}"),
+                 {found, expected});
     case Anomaly::kSizePastFile:
-      return Format("size field %lld runs past the end of the file by %lld bytes", found, length);
+      return Say(l, TrNoop("size field {1} runs past the end of the file by {2} bytes"),
+                 {found, length});
     case Anomaly::kBytesAfterLastDisk:
-      return Format("the last disk ends at %s, %lld bytes before the end of the file",
-                    Hex(w.span.start).c_str(), length);
+      return Say(l, TrNoop("the last disk ends at {1}, {2} bytes before the end of the file"),
+                 {start, length});
     case Anomaly::kMoreThanMaxDisks:
-      return Format("the file goes on after it, but only %lld disks are read", expected);
+      return Say(l, TrNoop("the file goes on after it, but only {1} disks are read"), {expected});
     case Anomaly::kNextDiskPastLimit:
-      return Format(
-          "the file goes on for %lld bytes after it, but the next disk would start at %s, past "
-          "2^31 - 1, beyond which disks are not indexed: indexing stops here",
-          length, Hex(w.span.start).c_str());
+      return Say(l,
+                 TrNoop("the file goes on for {1} bytes after it, but the next disk would start "
+                        "at {2}, past 2^31 - 1, beyond which disks are not indexed: indexing "
+                        "stops here"),
+                 {length, start});
     case Anomaly::kDiskRepeated:
-      return Format(
-          "it starts where disk %lld does, whose header it is: its warnings and tracks are "
-          "told there",
-          found);
+      return Say(l,
+                 TrNoop("it starts where disk {1} does, whose header it is: its warnings and "
+                        "tracks are told there"),
+                 {found});
     case Anomaly::kOlderHeader:
-      return Format(
-          "the first track entry is %lld: the header has the older %d-entry track table, and "
-          "entries %d-%d are read from the first track",
-          found, d88::kOldTrackCount, d88::kOldTrackCount, d88::kMaxTracks - 1);
+      return Say(l,
+                 TrNoop("the first track entry is {1}: the header has the older {2}-entry track "
+                        "table, and entries {2}-{3} are read from the first track"),
+                 {found, Number(d88::kOldTrackCount), Number(d88::kMaxTracks - 1)});
     case Anomaly::kLayoutNotMedia:
-      return LayoutNotMediaText(w);
+      return LayoutNotMediaText(w, l);
     case Anomaly::kEntryBeyondSize:
-      return Format("table entry %lld is beyond the disk size %lld: the track is not read", found,
-                    expected);
+      return Say(l, TrNoop("table entry {1} is beyond the disk size {2}: the track is not read"),
+                 {found, expected});
     case Anomaly::kEntryNegative:
-      return Format("table entry %lld is 2^31 or more: reads take it as %d", found,
-                    static_cast<int32_t>(static_cast<uint32_t>(w.found)));
+      return Say(l, TrNoop("table entry {1} is 2^31 or more: reads take it as {2}"),
+                 {found, Number(static_cast<int32_t>(static_cast<uint32_t>(w.found)))});
     case Anomaly::kTrackBeforeFile:
-      return "the track starts before the start of the file";
+      return i18n::Lookup(l, TrNoop("the track starts before the start of the file"));
     case Anomaly::kNoFirstHeader:
-      return "the file ends before the first sector header";
+      return i18n::Lookup(l, TrNoop("the file ends before the first sector header"));
     case Anomaly::kTrackCut:
-      return Format("the file ends inside the track: %lld of %lld sectors are there", found,
-                    expected);
+      return Say(l, TrNoop("the file ends inside the track: {1} of {2} sectors are there"),
+                 {found, expected});
     case Anomaly::kTooManyHeaders:
-      return Format("more than %lld sector headers: the listing stops", expected);
+      return Say(l, TrNoop("more than {1} sector headers: the listing stops"), {expected});
     case Anomaly::kTrackEmpty:
-      return "sector count 0: the track reads as empty";
+      return i18n::Lookup(l, TrNoop("sector count 0: the track reads as empty"));
     case Anomaly::kTracksOverlap:
-      return Format("the track (%s-%s) overlaps track %d (%s-%s) in the file",
-                    Hex(w.span.start).c_str(), Hex(w.span.end).c_str(), w.otherTrack,
-                    Hex(w.otherSpan.start).c_str(), Hex(w.otherSpan.end).c_str());
+      return Say(l, TrNoop("the track ({1}-{2}) overlaps track {3} ({4}-{5}) in the file"),
+                 {start, Hex(w.span.end), Number(w.otherTrack), Hex(w.otherSpan.start),
+                  Hex(w.otherSpan.end)});
     case Anomaly::kCountDiffers:
-      return Format("sector count %lld differs from %lld in the first header", found, expected);
+      return Say(l, TrNoop("sector count {1} differs from {2} in the first header"),
+                 {found, expected});
     case Anomaly::kDataSizeNotNominal:
-      return Format("data size %lld, not %s", found,
-                    NominalSize(w.header != nullptr ? w.header->sizeCode : 0).c_str());
+      return Say(l, TrNoop("data size {1}, not {2}"),
+                 {found, NominalSize(w.header != nullptr ? w.header->sizeCode : 0)});
     case Anomaly::kSameIdTwice:
-      return Format("the same C/H/R/N as sector %d, which reads find first", w.otherSector);
+      return Say(l, TrNoop("the same C/H/R/N as sector {1}, which reads find first"),
+                 {Number(w.otherSector)});
     case Anomaly::kStatus:
-      return Format("status 0x%02llx (%s)", found, StatusWords(static_cast<int>(found)).c_str());
+      return Say(l, TrNoop("status {1} ({2})"),
+                 {HexByte(w.found), StatusWords(static_cast<int>(w.found), l)});
     case Anomaly::kDeletedMark:
-      return Format("deleted-data mark 0x%02llx", found);
+      return Say(l, TrNoop("deleted-data mark {1}"), {HexByte(w.found)});
     case Anomaly::kDataPastFile:
-      return Format("the file ends inside its data: %lld of %lld bytes are there", found, expected);
+      return Say(l, TrNoop("the file ends inside its data: {1} of {2} bytes are there"),
+                 {found, expected});
     case Anomaly::kPastDiskEnd:
-      return Format("the track runs past the end of disk %d at %s", w.disk,
-                    Hex(w.span.start).c_str());
+      return Say(l, TrNoop("the track runs past the end of disk {1} at {2}"),
+                 {Number(w.disk), start});
   }
   return "";
 }
 
-std::string MoreLikeItText(const Warning& place, int64_t more) {
-  return Format("... and %lld more like it on this %s", static_cast<long long>(more),
-                place.track < 0 ? "disk" : "track");
+std::string MoreLikeItText(const Warning& place, int64_t more, Language l) {
+  return Say(l,
+             place.track < 0 ? TrNoop("... and {1} more like it on this disk")
+                             : TrNoop("... and {1} more like it on this track"),
+             {Number(more)});
 }
 
-std::string NotD88Text(const NotD88Facts& why) {
+std::string NotD88Text(const NotD88Facts& why, Language l) {
+  const std::string value = Number(why.value);
   switch (why.reason) {
     case NotD88Reason::kSmallestEntry:
-      return Format(
-          "the smallest track entry of its first disk header is %u, where a D88 header has its "
-          "length, %d (or %d in the older form)",
-          why.value, d88::kDiskHeaderSize, d88::kOldDiskHeaderSize);
+      return Say(l,
+                 TrNoop("the smallest track entry of its first disk header is {1}, where a D88 "
+                        "header has its length, {2} (or {3} in the older form)"),
+                 {value, Number(d88::kDiskHeaderSize), Number(d88::kOldDiskHeaderSize)});
     case NotD88Reason::kNoEntrySize:
-      return Format(
-          "its first disk header has no track entry, and its size field %u is below the header "
-          "length %d",
-          why.value, d88::kDiskHeaderSize);
+      return Say(l,
+                 TrNoop("its first disk header has no track entry, and its size field {1} is "
+                        "below the header length {2}"),
+                 {value, Number(d88::kDiskHeaderSize)});
     case NotD88Reason::kNoEntryMedia:
-      return Format(
-          "its first disk header has no track entry, and its media byte 0x%02x is none that D88 "
-          "files use",
-          why.value);
+      return Say(l,
+                 TrNoop("its first disk header has no track entry, and its media byte {1} is "
+                        "none that D88 files use"),
+                 {HexByte(why.value)});
     case NotD88Reason::kNoEntryReserved:
-      return Format("its first disk header has no track entry, and its reserved byte %u is not 0",
-                    why.value);
+      return Say(l,
+                 TrNoop("its first disk header has no track entry, and its reserved byte {1} is "
+                        "not 0"),
+                 {value});
   }
   return "";
 }
 
-std::string NoTrackText(int track) { return Format("no track %d", track); }
+std::string NoTrackText(int track, Language l) {
+  return Say(l, TrNoop("no track {1}"), {Number(track)});
+}
 
-std::string NoSectorText(int track, int position, int listed) {
-  return Format("track %d has no sector at position %d (it lists %d)", track, position, listed);
+std::string NoSectorText(int track, int position, int listed, Language l) {
+  return Say(l, TrNoop("track {1} has no sector at position {2} (it lists {3})"),
+             {Number(track), Number(position), Number(listed)});
 }
 
 }  // namespace inspector

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "d88/d88_image.h"
+#include "i18n/i18n.h"
 #include "inspector/report_scan.h"
 
 namespace inspector {
@@ -27,7 +28,7 @@ const char* MediaLabel(int mediaType);
 
 // What a sector's status byte means: "normal", "data CRC error", ...; a
 // byte of no known meaning as "0xNN".
-std::string StatusWords(int status);
+std::string StatusWords(int status, i18n::Language language = i18n::Language::kEnglish);
 
 // The stable name of a kind of anomaly, "data_past_file".
 const char* KindName(Anomaly kind);
@@ -37,16 +38,18 @@ std::string Hex(int64_t value);
 
 // A size field or track entry as stored, and, for 2^31 or more, how reads
 // take it: "4294967196 (2^31 or more: reads take it as -100)".
-std::string StoredField(uint32_t value);
+std::string StoredField(uint32_t value, i18n::Language language = i18n::Language::kEnglish);
 
 // What follows for the disks after |disk| from its size field when reads
 // take it as negative; "" otherwise.
-std::string NegativeSizeNote(const DiskFacts& disk);
+std::string NegativeSizeNote(const DiskFacts& disk,
+                             i18n::Language language = i18n::Language::kEnglish);
 
 // The IDs of the |n| sector headers at |s|, compactly: "C1 H0 R1-16 N1" for
 // a plain run, "C1 H0 R1,3,2 N1" for one cylinder, head and size in another
 // order, and each C/H/R/N otherwise.
-std::string DescribeIds(const d88::SectorHeader* s, int n);
+std::string DescribeIds(const d88::SectorHeader* s, int n,
+                        i18n::Language language = i18n::Language::kEnglish);
 
 // A sector's address, "C0 H0 R1 N1".
 std::string SectorId(const d88::SectorHeader& sector);
@@ -61,24 +64,31 @@ std::string HexDump(int64_t offset, const uint8_t* bytes, int32_t length, bool s
 // The layout summary of a disk, "40 cylinders x 2 heads, 16 x 256-byte
 // sectors, double density", or "..., mixed density (26 single, 4004 double
 // sectors)".
-std::string DescribeLayout(const LayoutFacts& layout);
+std::string DescribeLayout(const LayoutFacts& layout,
+                           i18n::Language language = i18n::Language::kEnglish);
 
+// The words below are English, as JSON documents carry them, unless
+// |language| asks for another.
+//
 // Where a warning is, "disk 0, track 5, sector 2 (C2 H1 R2 N1)", and what
 // it says, "status 0xb0 (data CRC error)".
-std::string WarningPlace(const Warning& warning);
-std::string WarningText(const Warning& warning);
+std::string WarningPlace(const Warning& warning,
+                         i18n::Language language = i18n::Language::kEnglish);
+std::string WarningText(const Warning& warning, i18n::Language language = i18n::Language::kEnglish);
 
 // The line that stands for the warnings of a kind past the first few.
-std::string MoreLikeItText(const Warning& place, int64_t more);
+std::string MoreLikeItText(const Warning& place, int64_t more,
+                           i18n::Language language = i18n::Language::kEnglish);
 
 // Why a file is taken for no D88 image.
-std::string NotD88Text(const NotD88Facts& why);
+std::string NotD88Text(const NotD88Facts& why, i18n::Language language = i18n::Language::kEnglish);
 
 // What is said of a track asked for that the table does not have, "no
 // track 163", and of a sector asked for by its position in a track that
 // lists fewer, "track 5 has no sector at position 19 (it lists 18)".
-std::string NoTrackText(int track);
-std::string NoSectorText(int track, int position, int listed);
+std::string NoTrackText(int track, i18n::Language language = i18n::Language::kEnglish);
+std::string NoSectorText(int track, int position, int listed,
+                         i18n::Language language = i18n::Language::kEnglish);
 
 }  // namespace inspector
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "i18n/i18n.h"
 #include "inspector/checked_output.h"
 #include "inspector/report_scan.h"
 
@@ -19,7 +20,7 @@ class TextWriter : public ReportWriter {
   // With |filesOnly|, the tracks and the layout are not shown: the disk,
   // its warnings, its file system and its files.
   explicit TextWriter(std::FILE* out, bool squeeze = true, bool filesOnly = false)
-      : out_(out), squeeze_(squeeze), filesOnly_(filesOnly) {}
+      : out_(out), squeeze_(squeeze), filesOnly_(filesOnly), language_(i18n::CurrentLanguage()) {}
 
   void File(const FileFacts& file) override;
   void NotD88(const FileFacts& file, const NotD88Facts& why) override;
@@ -43,10 +44,14 @@ class TextWriter : public ReportWriter {
 
  private:
   void Write(const std::string& text) { out_.Write(text); }
+  // The words of |english| in the report's language, placeholders filled.
+  std::string Say(const char* english, const std::vector<std::string>& args) const;
+  std::string SectorCount(int count) const;
 
   CheckedOutput out_;
   const bool squeeze_;
   const bool filesOnly_;
+  const i18n::Language language_;  // of this run's locale
   std::string line_;
   std::vector<d88::SectorHeader> own_;  // a track's headers listed with it
 };
