@@ -187,7 +187,7 @@ class EnglishByDefault : public ::testing::Environment {
 const ::testing::Environment* const kEnglishByDefault =
     ::testing::AddGlobalTestEnvironment(new EnglishByDefault);
 
-// A run of d88cut under LC_ALL=|locale|, with what it left in its
+// A run of |program| under LC_ALL=|locale|, with what it left in its
 // directory. The programs choose by the name of the locale, so the run
 // needs no locale installed.
 struct LocaleRun {
@@ -195,12 +195,12 @@ struct LocaleRun {
   std::map<std::string, std::vector<uint8_t>> files;
 };
 
-LocaleRun RunD88cutIn(const char* locale, const std::vector<std::string>& args,
-                      const std::function<void(const TempDir&)>& prepare) {
+LocaleRun RunIn(const char* program, const char* locale, const std::vector<std::string>& args,
+                const std::function<void(const TempDir&)>& prepare) {
   SetVariable("LC_ALL", locale);
   TempDir cwd;
   prepare(cwd);
-  std::vector<std::string> argv = {D88CUT_PATH};
+  std::vector<std::string> argv = {program};
   argv.insert(argv.end(), args.begin(), args.end());
   LocaleRun run;
   run.result = d88test::RunProgram(argv, cwd.path());
@@ -276,10 +276,10 @@ TEST(I18nTest, D88cutSpeaksJapaneseAndCutsTheSame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const LocaleRun english = RunD88cutIn("C.UTF-8", c.args, c.prepare);
-    const LocaleRun japanese = RunD88cutIn("ja_JP.UTF-8", c.args, c.prepare);
+    const LocaleRun english = RunIn(D88CUT_PATH, "C.UTF-8", c.args, c.prepare);
+    const LocaleRun japanese = RunIn(D88CUT_PATH, "ja_JP.UTF-8", c.args, c.prepare);
     // A Japanese locale that does not write UTF-8 gets English.
-    const LocaleRun eucJp = RunD88cutIn("ja_JP.eucJP", c.args, c.prepare);
+    const LocaleRun eucJp = RunIn(D88CUT_PATH, "ja_JP.eucJP", c.args, c.prepare);
     EXPECT_EQ(eucJp.result.err, english.result.err);
     EXPECT_EQ(japanese.result.err, c.japanese);
     EXPECT_EQ(japanese.result.status, english.result.status);
@@ -297,8 +297,8 @@ TEST(I18nTest, D88cutSpeaksJapaneseAndCutsTheSame) {
 // refuses it in Japanese.
 TEST(I18nTest, D88cutHelpAndLastLineInJapanese) {
   const auto nothing = [](const TempDir&) {};
-  const LocaleRun help = RunD88cutIn("ja_JP.UTF-8", {"--help"}, nothing);
-  const LocaleRun englishHelp = RunD88cutIn("C.UTF-8", {"--help"}, nothing);
+  const LocaleRun help = RunIn(D88CUT_PATH, "ja_JP.UTF-8", {"--help"}, nothing);
+  const LocaleRun englishHelp = RunIn(D88CUT_PATH, "C.UTF-8", {"--help"}, nothing);
   EXPECT_EQ(help.result.status, 0);
   EXPECT_EQ(help.result.err, "");
   const std::string usage = "使い方: " + d88test::NativePath(D88CUT_PATH) + " [d88file]\n";
@@ -309,16 +309,16 @@ TEST(I18nTest, D88cutHelpAndLastLineInJapanese) {
   EXPECT_EQ(d88test::CountOf(help.result.out, "\n"),
             d88test::CountOf(englishHelp.result.out, "\n"));
 
-  const LocaleRun version = RunD88cutIn("ja_JP.UTF-8", {"--version"}, nothing);
-  const LocaleRun englishVersion = RunD88cutIn("C.UTF-8", {"--version"}, nothing);
+  const LocaleRun version = RunIn(D88CUT_PATH, "ja_JP.UTF-8", {"--version"}, nothing);
+  const LocaleRun englishVersion = RunIn(D88CUT_PATH, "C.UTF-8", {"--version"}, nothing);
   EXPECT_EQ(version.result.status, 0);
   EXPECT_EQ(version.result.out, englishVersion.result.out);
 
   TempDir images;
   const std::string noise = images.File("noise.bin");
   ASSERT_TRUE(d88test::WriteFile(noise, d88test::NoiseBytes(5120)));
-  const LocaleRun japanese = RunD88cutIn("ja_JP.UTF-8", {noise}, nothing);
-  const LocaleRun english = RunD88cutIn("C.UTF-8", {noise}, nothing);
+  const LocaleRun japanese = RunIn(D88CUT_PATH, "ja_JP.UTF-8", {noise}, nothing);
+  const LocaleRun english = RunIn(D88CUT_PATH, "C.UTF-8", {noise}, nothing);
   EXPECT_EQ(japanese.result.status, english.result.status);
   EXPECT_EQ(japanese.result.out, english.result.out);
   EXPECT_TRUE(japanese.files == english.files);
@@ -330,14 +330,94 @@ TEST(I18nTest, D88cutHelpAndLastLineInJapanese) {
   EXPECT_EQ(japanese.result.err.substr(japanese.result.err.size() - last.size()), last);
 
   // --files on it: the frame of the refusal in Japanese, the same status.
-  const LocaleRun files = RunD88cutIn("ja_JP.UTF-8", {"--files", noise}, nothing);
-  const LocaleRun englishFiles = RunD88cutIn("C.UTF-8", {"--files", noise}, nothing);
+  const LocaleRun files = RunIn(D88CUT_PATH, "ja_JP.UTF-8", {"--files", noise}, nothing);
+  const LocaleRun englishFiles = RunIn(D88CUT_PATH, "C.UTF-8", {"--files", noise}, nothing);
   const std::string refusal = noise + ": no file system recognised: ";
   ASSERT_EQ(englishFiles.result.err.compare(0, refusal.size(), refusal), 0);
   EXPECT_EQ(files.result.err, noise + ": ファイルシステムを認識できません: " +
                                   englishFiles.result.err.substr(refusal.size()));
   EXPECT_EQ(files.result.status, englishFiles.result.status);
   EXPECT_EQ(files.result.out, englishFiles.result.out);
+}
+
+// d88info under a Japanese locale: its usage errors, refusals, --help and
+// text report in Japanese; its JSON, --raw bytes, --version and statuses
+// those of the C locale, byte for byte.
+TEST(I18nTest, D88infoSpeaksJapaneseAndWritesTheSameData) {
+  TempDir images;
+  const auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
+    EXPECT_TRUE(d88test::WriteFile(images.File(name), bytes));
+    return images.File(name);
+  };
+  const std::string sample = write("sample.d88", d88test::BuildDisk(d88test::SampleDisk()));
+  const std::string hostile = write("chained.d88", d88test::ChainedHeadersImage());
+  const std::string noise = write("noise.bin", d88test::NoiseBytes(5120));
+  const auto nothing = [](const TempDir&) {};
+  const std::string tryHelp = "詳しくは 'd88info --help' を実行してください。\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;  // in standard output under ja_JP.UTF-8; "" for the C locale's bytes
+    std::string err;  // standard error under ja_JP.UTF-8; "" for the C locale's bytes
+  };
+  const Case cases[] = {
+      {"help", {"--help"}, "  -h, --help                 このヘルプを表示して終了します\n", ""},
+      {"version", {"--version"}, "", ""},
+      {"unknown option",
+       {"--bogus"},
+       "",
+       "d88info: 認識できないオプションです: '--bogus'\n" + tryHelp},
+      {"bad track",
+       {"--track", "x", sample},
+       "",
+       "d88info: --track にはトラック番号 0～163 を指定します（'x' は指定できません）\n" + tryHelp},
+      {"conflict",
+       {"--svg", "--json", sample},
+       "",
+       "d88info: --svg は図を描きます: --json とは併用できません\n" + tryHelp},
+      {"no image", {}, "", "d88info: ディスクイメージが指定されていません\n" + tryHelp},
+      {"missing disk",
+       {"--disk", "3", sample},
+       "",
+       "d88info: " + sample +
+           ": ディスク 3 はありません: ファイルにはディスクが 1 個しかありません\n"},
+      {"report", {sample}, "ディスク 0: 存在するトラックは 160 個です\n", ""},
+      {"track",
+       {"--track", "0", sample},
+       "\n  セクタ    C    H    R    N   個数     密度     削除    状態  サイズ  オフセット  "
+       "状態の意味\n       1    0    0    1    1     18     0x00     0x00    0x00    256  "
+       "0x000002c0  正常\n",
+       ""},
+      {"absent track",
+       {"--track", "163", sample},
+       "トラック 163: 存在しないトラック",
+       "d88info: " + sample + ": トラック 163 はありません\n"},
+      {"hostile",
+       {hostile},
+       "\n警告: ディスク 0、トラック 0: …このトラックには同様の警告がほかに 1021 件あります\n",
+       ""},
+      {"not D88", {noise}, noise + " は D88 イメージではないようです: 最初のディスクヘッダの", ""},
+      {"json", {"--json", sample}, "", ""},
+      {"json of the hostile image", {"--json", hostile}, "", ""},
+      {"json of no D88 image", {"--json", noise}, "", ""},
+      {"files as JSON", {"--files", "--json", sample}, "", ""},
+      {"raw disk", {"--raw", sample}, "", ""},
+      {"raw track", {"--raw", "--track", "5", hostile}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LocaleRun english = RunIn(D88INFO_PATH, "C.UTF-8", c.args, nothing);
+    const LocaleRun japanese = RunIn(D88INFO_PATH, "ja_JP.UTF-8", c.args, nothing);
+    EXPECT_EQ(japanese.result.status, english.result.status);
+    if (c.out.empty()) {
+      EXPECT_EQ(japanese.result.out, english.result.out);
+    } else {
+      EXPECT_NE(japanese.result.out.find(c.out), std::string::npos) << japanese.result.out;
+      EXPECT_EQ(d88test::CountOf(japanese.result.out, "\n"),
+                d88test::CountOf(english.result.out, "\n"));
+    }
+    EXPECT_EQ(japanese.result.err, c.err.empty() ? english.result.err : c.err);
+  }
 }
 
 #ifndef _WIN32
