@@ -87,7 +87,7 @@ std::string StopReason(const d88::RunStop& stop) {
                                                           stop.record, stop.sizeCode, stop.wanted);
   const d88fs::SectorAddress sector = {stop.track, stop.cylinder, stop.head, stop.record,
                                        stop.sizeCode};
-  return d88fs::SectorFaultText(sector, why, stop.wanted);
+  return d88fs::SectorFaultText(sector, why, stop.wanted, i18n::CurrentLanguage());
 }
 
 // Tells that the file |name| was not written, and why. Returns false, the

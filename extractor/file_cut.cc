@@ -146,7 +146,7 @@ bool Cutter::Take(const d88fs::FileEntry& entry, const d88fs::Pieces& pieces) {
   if (entry.path.empty()) {  // the root itself, damaged
     FlushProgress();
     os::Message("%s\n", i18n::Tr("{1}: the root folder could only be read in part: {2}",
-                                 {shown, d88fs::EntryFaultText(entry)})
+                                 {shown, d88fs::EntryFaultText(entry, i18n::CurrentLanguage())})
                             .c_str());
     return false;
   }
@@ -166,7 +166,7 @@ bool Cutter::Take(const d88fs::FileEntry& entry, const d88fs::Pieces& pieces) {
     // it holds there are not cut.
     if (!entry.complete) {
       FlushProgress();
-      const std::string fault = d88fs::EntryFaultText(entry);
+      const std::string fault = d88fs::EntryFaultText(entry, i18n::CurrentLanguage());
       os::Message("%s\n",
                   (entry.fault == d88fs::FileFault::kSectorUnreadable
                        ? i18n::Tr("{1}: the folder could only be read in part: {2}", {shown, fault})
@@ -194,15 +194,17 @@ bool Cutter::Take(const d88fs::FileEntry& entry, const d88fs::Pieces& pieces) {
   const long long size = entry.size;
   const long long got = read.bytes;
   if (!read.complete || got < size) {
-    std::string why = !read.complete ? d88fs::SectorFaultText(read.stop, read.why, read.wanted)
-                                     : d88fs::EntryFaultText(entry);
+    std::string why = !read.complete ? d88fs::SectorFaultText(read.stop, read.why, read.wanted,
+                                                              i18n::CurrentLanguage())
+                                     : d88fs::EntryFaultText(entry, i18n::CurrentLanguage());
     FlushProgress();
     os::Message("%s\n", i18n::Tr("{1}: only {2} of {3} bytes could be read: {4}",
                                  {written, std::to_string(got), std::to_string(size), why})
                             .c_str());
   } else if (!entry.complete) {
     FlushProgress();
-    os::Message("%s: %s\n", written.c_str(), d88fs::EntryFaultText(entry).c_str());
+    os::Message("%s: %s\n", written.c_str(),
+                d88fs::EntryFaultText(entry, i18n::CurrentLanguage()).c_str());
   }
   // A file of which nothing could be read leaves its name as it was; an
   // empty file that is whole is written.
@@ -291,7 +293,8 @@ FilesResult CutFiles(const char* imagePath, const std::vector<std::string>& patt
   const d88fs::Detection found = d88fs::DetectFileSystem(g_image);
   if (found.kind == d88fs::FileSystemKind::kNone) {
     os::Message("%s\n", i18n::Tr("{1}: no file system recognised: {2}",
-                                 {os::EscapeName(imagePath), d88fs::NotRecognisedText(found)})
+                                 {os::EscapeName(imagePath),
+                                  d88fs::NotRecognisedText(found, i18n::CurrentLanguage())})
                             .c_str());
     return FilesResult::kNoFileSystem;
   }

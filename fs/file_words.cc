@@ -15,8 +15,17 @@ namespace {
 // maps some of them on some systems.
 bool ShiftJisSingle(uint8_t byte) { return byte != 0x80 && byte != 0xA0 && byte < 0xFD; }
 
-std::string TrackText(const SectorAddress& sector) {
-  return SectorText(sector) + " (track " + std::to_string(sector.track) + ")";
+using i18n::Language;
+using i18n::TrNoop;
+
+// The words of |english| in |language|, their placeholders filled in.
+std::string Say(Language language, const char* english, const std::vector<std::string>& args) {
+  return i18n::Format(i18n::Lookup(language, english), args);
+}
+
+std::string TrackText(const SectorAddress& sector, Language language) {
+  return Say(language, TrNoop("{1} (track {2})"),
+             {SectorText(sector), std::to_string(sector.track)});
 }
 
 }  // namespace
@@ -72,7 +81,7 @@ std::string SectorText(const SectorAddress& s) {
 }
 
 std::string SectorFaultText(const SectorAddress& stop, const d88::SectorDiagnosis& why,
-                            int32_t wanted) {
+                            int32_t wanted, Language l) {
   using std::to_string;
   const std::string sector = SectorText(stop);
   const std::string track = to_string(stop.track);
@@ -83,58 +92,64 @@ std::string SectorFaultText(const SectorAddress& stop, const d88::SectorDiagnosi
     case d88::SectorFault::kNone:
       return "";
     case d88::SectorFault::kTrackAbsent:
-      return i18n::Tr("track {1} is absent", {track});
+      return Say(l, TrNoop("track {1} is absent"), {track});
     case d88::SectorFault::kTrackBeforeFile:
-      return i18n::Tr("track {1} starts before the start of the file", {track});
+      return Say(l, TrNoop("track {1} starts before the start of the file"), {track});
     case d88::SectorFault::kFileEndsBeforeTrack:
-      return i18n::Tr("the file ends before track {1}", {track});
+      return Say(l, TrNoop("the file ends before track {1}"), {track});
     case d88::SectorFault::kTrackEmpty:
-      return i18n::Tr("track {1} is empty: its first header has a sector count of 0", {track});
+      return Say(l, TrNoop("track {1} is empty: its first header has a sector count of 0"),
+                 {track});
     case d88::SectorFault::kTrackEndsAtCountZero:
       // Translators: {2} counts the sector headers of the track from 0.
-      return i18n::Tr(
-          "track {1} ends at its header {2}, which has a sector count of 0, before sector {3}",
+      return Say(
+          l,
+          TrNoop(
+              "track {1} ends at its header {2}, which has a sector count of 0, before sector {3}"),
           {track, to_string(why.header), sector});
     case d88::SectorFault::kFileEndsInsideTrack:
-      return i18n::Tr("the file ends inside track {1} before sector {2}", {track, sector});
+      return Say(l, TrNoop("the file ends inside track {1} before sector {2}"), {track, sector});
     case d88::SectorFault::kSectorNotOnTrack:
-      return i18n::Tr("track {1} has no sector {2}", {track, sector});
+      return Say(l, TrNoop("track {1} has no sector {2}"), {track, sector});
     case d88::SectorFault::kSectorShort:
-      return i18n::Tr("sector {1} of track {2} holds {3} bytes, {4} wanted",
-                      {sector, track, to_string(why.dataSize), to_string(wanted)});
+      return Say(l, TrNoop("sector {1} of track {2} holds {3} bytes, {4} wanted"),
+                 {sector, track, to_string(why.dataSize), to_string(wanted)});
     case d88::SectorFault::kFileEndsInsideSector:
-      return i18n::Tr("the file ends inside sector {1} of track {2}", {sector, track});
+      return Say(l, TrNoop("the file ends inside sector {1} of track {2}"), {sector, track});
   }
   return "";
 }
 
-std::string EntryFaultText(const FileEntry& entry) {
-  const std::string at = TrackText(entry.faultSector);
+std::string EntryFaultText(const FileEntry& entry, Language l) {
+  const std::string at = TrackText(entry.faultSector, l);
   switch (entry.fault) {
     case FileFault::kNone:
       return "";
     case FileFault::kSectorUnreadable:
-      return "sector " + at + " cannot be read: " +
-             SectorFaultText(entry.faultSector, entry.sectorFault, entry.faultBytes);
+      return Say(l, TrNoop("sector {1} cannot be read: {2}"),
+                 {at, SectorFaultText(entry.faultSector, entry.sectorFault, entry.faultBytes, l)});
     case FileFault::kChainLoop:
-      return "its chain loops back after the cluster at " + at;
+      return Say(l, TrNoop("its chain loops back after the cluster at {1}"), {at});
     case FileFault::kChainPastDisk:
-      return "its chain leads past the end of the disk after the cluster at " + at;
+      return Say(l, TrNoop("its chain leads past the end of the disk after the cluster at {1}"),
+                 {at});
     case FileFault::kChainIntoFree:
-      return "its chain leads into a free cluster after the cluster at " + at;
+      return Say(l, TrNoop("its chain leads into a free cluster after the cluster at {1}"), {at});
     case FileFault::kChainBadLink:
-      return "its chain holds a bad or reserved link after the cluster at " + at;
+      return Say(l, TrNoop("its chain holds a bad or reserved link after the cluster at {1}"),
+                 {at});
     case FileFault::kChainShort:
-      return "its chain ends before its size, at the cluster at " + at;
+      return Say(l, TrNoop("its chain ends before its size, at the cluster at {1}"), {at});
     case FileFault::kChainLong:
-      return "its chain goes on past its size, after the cluster at " + at;
+      return Say(l, TrNoop("its chain goes on past its size, after the cluster at {1}"), {at});
     case FileFault::kSizeImpossible:
-      return "its first cluster or its size is impossible";
+      return i18n::Lookup(l, TrNoop("its first cluster or its size is impossible"));
     case FileFault::kTooDeep:
-      return "a directory deeper than " + std::to_string(kMaxDepth) + " levels: not read";
+      return Say(l, TrNoop("a directory deeper than {1} levels: not read"),
+                 {std::to_string(kMaxDepth)});
     case FileFault::kTooManyEntries:
-      return "the listing stops here: the tree holds more than the entries or clusters a "
-             "listing follows";
+      return i18n::Lookup(l, TrNoop("the listing stops here: the tree holds more than the entries "
+                                    "or clusters a listing follows"));
   }
   return "";
 }
@@ -144,34 +159,36 @@ namespace {
 const char* DetectFaultText(DetectFault fault) {
   switch (fault) {
     case DetectFault::kNone:
-      return "recognised";
+      return TrNoop("recognised");
     case DetectFault::kNoSectors:
-      return "the tracks it needs hold no sectors of one size";
+      return TrNoop("the tracks it needs hold no sectors of one size");
     case DetectFault::kSectorUnreadable:
-      return "a sector it needs cannot be read whole";
+      return TrNoop("a sector it needs cannot be read whole");
     case DetectFault::kNoSignature:
-      return "no boot record, ID or mark of it";
+      return TrNoop("no boot record, ID or mark of it");
     case DetectFault::kBadParameters:
-      return "its parameters are out of range";
+      return TrNoop("its parameters are out of range");
     case DetectFault::kGeometryDisagrees:
-      return "its parameters disagree with the sector headers";
+      return TrNoop("its parameters disagree with the sector headers");
     case DetectFault::kBadTable:
-      return "its allocation table does not check out";
+      return TrNoop("its allocation table does not check out");
     case DetectFault::kBadDirectory:
-      return "its directory does not check out";
+      return TrNoop("its directory does not check out");
   }
   return "";
 }
 
 }  // namespace
 
-std::string NotRecognisedText(const Detection& detection) {
+std::string NotRecognisedText(const Detection& detection, Language language) {
   std::string text;
   for (int k = 1; k < static_cast<int>(FileSystemKind::kCount); ++k) {
     const DetectFault fault = detection.faults[k];
     if (fault == DetectFault::kNone) continue;  // a format not tried
-    if (!text.empty()) text += "; ";
-    text += std::string(KindName(static_cast<FileSystemKind>(k))) + ": " + DetectFaultText(fault);
+    // Translators: between the reasons of two formats.
+    if (!text.empty()) text += i18n::Lookup(language, TrNoop("; "));
+    text += std::string(KindName(static_cast<FileSystemKind>(k))) + ": " +
+            i18n::Lookup(language, DetectFaultText(fault));
   }
   return text;
 }

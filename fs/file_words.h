@@ -12,6 +12,7 @@
 
 #include "d88/d88_image.h"
 #include "fs/file_system.h"
+#include "i18n/i18n.h"
 
 namespace d88fs {
 
@@ -33,19 +34,22 @@ std::string ShowPath(const std::vector<std::string>& path);
 // A sector's address, "C1 H0 R3 N2".
 std::string SectorText(const SectorAddress& sector);
 
+// The words below are in |language|: the run's on a terminal or in a text
+// report, English in a JSON document.
+//
 // Why the sector at |stop| does not give |wanted| bytes, in the words of
 // a short cut: "track 5 has no sector C2 H1 R3 N1", ...; empty for kNone.
 std::string SectorFaultText(const SectorAddress& stop, const d88::SectorDiagnosis& why,
-                            int32_t wanted);
+                            int32_t wanted, i18n::Language language);
 
 // Why |entry| is not whole, with the sector it concerns: "sector C1 H0 R3
 // N2 (track 2) cannot be read: track 2 has no sector C1 H0 R3 N2", "its
 // chain loops back after the cluster at C0 H1 R1 N2 (track 1)", ...
-std::string EntryFaultText(const FileEntry& entry);
+std::string EntryFaultText(const FileEntry& entry, i18n::Language language);
 
 // The reason none of the formats was recognised, in one line: "FAT12: no
 // boot sector parameters or PC-98 FAT media byte; N88-BASIC: ...".
-std::string NotRecognisedText(const Detection& detection);
+std::string NotRecognisedText(const Detection& detection, i18n::Language language);
 
 }  // namespace d88fs
 

@@ -233,7 +233,8 @@ void JsonWriter::FileSystem(int, const d88fs::Detection& found) {
   Json system;
   const bool none = found.kind == d88fs::FileSystemKind::kNone;
   system["kind"] = none ? Json(nullptr) : Json(d88fs::KindName(found.kind));
-  system["reason"] = none ? Json(d88fs::NotRecognisedText(found)) : Json(nullptr);
+  system["reason"] =
+      none ? Json(d88fs::NotRecognisedText(found, i18n::Language::kEnglish)) : Json(nullptr);
   Json geometry = nullptr;
   if (!none) {
     const d88fs::Geometry& g = found.geometry;
@@ -269,7 +270,8 @@ void JsonWriter::DiskFile(int, const d88fs::FileEntry& e) {
   object["date"] = e.date.empty() ? Json(nullptr) : Json(e.date);
   object["complete"] = e.complete;
   object["fault"] = e.complete ? Json(nullptr) : Json(d88fs::FaultKindWord(e.fault));
-  object["reason"] = e.complete ? Json(nullptr) : Json(d88fs::EntryFaultText(e));
+  object["reason"] =
+      e.complete ? Json(nullptr) : Json(d88fs::EntryFaultText(e, i18n::Language::kEnglish));
   if (!e.complete) sound_ = false;
   Write((filesWritten_++ > 0 ? "," : "") + object.dump());
 }

@@ -191,7 +191,7 @@ void TextWriter::Layout(const LayoutFacts& layout) {
 void TextWriter::FileSystem(int disk, const d88fs::Detection& found) {
   if (found.kind == d88fs::FileSystemKind::kNone) {
     Write(Say(TrNoop("disk {1}: no file system recognised ({2})"),
-              {Number(disk), d88fs::NotRecognisedText(found)}) +
+              {Number(disk), d88fs::NotRecognisedText(found, language_)}) +
           "\n");
     return;
   }
@@ -218,7 +218,7 @@ void TextWriter::DiskFile(int disk, const d88fs::FileEntry& e) {
   line_ += "\n";
   if (!e.complete) {
     line_ += Say(TrNoop("warning: disk {1}, file {2}: {3}"),
-                 {Number(disk), path, d88fs::EntryFaultText(e)}) +
+                 {Number(disk), path, d88fs::EntryFaultText(e, language_)}) +
              "\n";
   }
   Write(line_);

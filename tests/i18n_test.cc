@@ -329,13 +329,15 @@ TEST(I18nTest, D88cutHelpAndLastLineInJapanese) {
   ASSERT_GE(japanese.result.err.size(), last.size());
   EXPECT_EQ(japanese.result.err.substr(japanese.result.err.size() - last.size()), last);
 
-  // --files on it: the frame of the refusal in Japanese, the same status.
+  // --files on it: the refusal and its reasons in Japanese, the same status.
   const LocaleRun files = RunIn(D88CUT_PATH, "ja_JP.UTF-8", {"--files", noise}, nothing);
   const LocaleRun englishFiles = RunIn(D88CUT_PATH, "C.UTF-8", {"--files", noise}, nothing);
   const std::string refusal = noise + ": no file system recognised: ";
   ASSERT_EQ(englishFiles.result.err.compare(0, refusal.size(), refusal), 0);
-  EXPECT_EQ(files.result.err, noise + ": ファイルシステムを認識できません: " +
-                                  englishFiles.result.err.substr(refusal.size()));
+  const std::string reason = "必要なトラックに同じサイズのセクタがありません";
+  EXPECT_EQ(files.result.err, noise + ": ファイルシステムを認識できません: FAT12: " + reason +
+                                  "。N88-BASIC: " + reason + "。Hu-BASIC: " + reason +
+                                  "。F-BASIC: " + reason + "\n");
   EXPECT_EQ(files.result.status, englishFiles.result.status);
   EXPECT_EQ(files.result.out, englishFiles.result.out);
 }
@@ -397,6 +399,11 @@ TEST(I18nTest, D88infoSpeaksJapaneseAndWritesTheSameData) {
        "\n警告: ディスク 0、トラック 0: …このトラックには同様の警告がほかに 1021 件あります\n",
        ""},
       {"not D88", {noise}, noise + " は D88 イメージではないようです: 最初のディスクヘッダの", ""},
+      {"files of no file system",
+       {"--files", sample},
+       "ディスク 0: ファイルシステムを認識できません（FAT12: ブートレコードも ID "
+       "も目印もありません。",
+       ""},
       {"json", {"--json", sample}, "", ""},
       {"json of the hostile image", {"--json", hostile}, "", ""},
       {"json of no D88 image", {"--json", noise}, "", ""},
