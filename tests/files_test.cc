@@ -122,6 +122,18 @@ TEST_F(FilesTest, MissingSectorCutsTheFileShortAndSaysWhere) {
   EXPECT_NE(list.out.find(", damaged\nwarning: disk 0, file FRAG.BIN: sector C"), std::string::npos)
       << list.out;
   EXPECT_EQ(Run(D88INFO_PATH, {"--files", Image()}).status, 0);
+  // Under a Japanese locale the report tells the fault in Japanese, and the
+  // JSON document's reason stays English, byte for byte. (mtools, and so
+  // this test, run only where env does.)
+  const auto japanese = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"LC_ALL=ja_JP.UTF-8", D88INFO_PATH});
+    return Run("/usr/bin/env", args);
+  };
+  EXPECT_NE(japanese({"--files", Image()})
+                .out.find("、破損\n警告: ディスク 0、ファイル FRAG.BIN: セクタ C"),
+            std::string::npos);
+  EXPECT_EQ(japanese({"--files", "--json", Image()}).out,
+            Run(D88INFO_PATH, {"--files", "--json", Image()}).out);
 
   const RunResult cut = Run(D88CUT_PATH, {"--files", Image()});
   EXPECT_EQ(cut.status, 2);
