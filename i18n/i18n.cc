@@ -109,17 +109,17 @@ std::string Tr(const char* english, const std::vector<std::string>& args) {
 
 std::string Format(const char* pattern, const std::vector<std::string>& args) {
   std::string text;
+  const char* plain = pattern;  // the start of the words not yet copied
   for (const char* c = pattern; *c != '\0'; ++c) {
     const bool placeholder = c[0] == '{' && c[1] >= '1' && c[1] <= '9' && c[2] == '}';
     const size_t index = placeholder ? static_cast<size_t>(c[1] - '1') : 0;
     if (placeholder && index < args.size()) {
-      text += args[index];
+      text.append(plain, c).append(args[index]);
       c += 2;
-    } else {
-      text += *c;
+      plain = c + 1;
     }
   }
-  return text;
+  return text.append(plain);
 }
 
 }  // namespace i18n

@@ -109,14 +109,16 @@ void TextWriter::Track(const TrackFacts& t) {
     line_ += i18n::Lookup(l, kEmptyTrack);
   } else {
     line_ += SectorCount(t.count);
+    // Translators: between a track's count of sectors and their IDs.
+    const char* const comma = i18n::Lookup(l, TrNoop(", "));
     if (t.earlierRuns == 0 && t.sameAs < 0) {
-      line_ += ", " + DescribeIds(t.sectors, t.count, l);
+      line_ += comma + DescribeIds(t.sectors, t.count, l);
     } else if (t.listed > 0) {
       own_.clear();
       for (int k = 0; k < t.count; ++k) {
         if (!t.facts[k].elsewhere) own_.push_back(t.sectors[k]);
       }
-      line_ += ", " + DescribeIds(own_.data(), static_cast<int>(own_.size()), l);
+      line_ += comma + DescribeIds(own_.data(), static_cast<int>(own_.size()), l);
     }
   }
   if (t.sameAs >= 0) line_ += Say(TrNoop(", the same as track {1}"), {Number(t.sameAs)});
