@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -95,9 +96,16 @@ Language CurrentLanguage() {
 
 const char* Lookup(Language language, const char* english) {
   if (language != Language::kJapanese) return english;
+  // A report looks up the same few messages on every line: the entry last
+  // found for an address is kept, in a slot that the address chooses, and
+  // taken again when its words are still those looked up.
+  static const CatalogueEntry* answers[256];
+  const CatalogueEntry*& answer = answers[(reinterpret_cast<uintptr_t>(english) >> 3) % 256];
+  if (answer != nullptr && std::strcmp(answer->english, english) == 0) return answer->translated;
   const CatalogueEntry* end = kJapaneseCatalogue + kJapaneseCatalogueSize;
   const CatalogueEntry* found = std::lower_bound(kJapaneseCatalogue, end, english, EnglishBefore);
   if (found == end || std::strcmp(found->english, english) != 0) return english;
+  answer = found;
   return found->translated;
 }
 
