@@ -336,8 +336,8 @@ TEST(I18nTest, D88cutHelpAndLastLineInJapanese) {
   ASSERT_EQ(englishFiles.result.err.compare(0, refusal.size(), refusal), 0);
   const std::string reason = "必要なトラックに同じサイズのセクタがありません";
   EXPECT_EQ(files.result.err, noise + ": ファイルシステムを認識できません: FAT12: " + reason +
-                                  "。N88-BASIC: " + reason + "。Hu-BASIC: " + reason +
-                                  "。F-BASIC: " + reason + "\n");
+                                  "；N88-BASIC: " + reason + "；Hu-BASIC: " + reason +
+                                  "；F-BASIC: " + reason + "\n");
   EXPECT_EQ(files.result.status, englishFiles.result.status);
   EXPECT_EQ(files.result.out, englishFiles.result.out);
 }
@@ -402,7 +402,7 @@ TEST(I18nTest, D88infoSpeaksJapaneseAndWritesTheSameData) {
       {"files of no file system",
        {"--files", sample},
        "ディスク 0: ファイルシステムを認識できません（FAT12: ブートレコードも ID "
-       "も目印もありません。",
+       "も目印もありません；",
        ""},
       {"json", {"--json", sample}, "", ""},
       {"json of the hostile image", {"--json", hostile}, "", ""},
