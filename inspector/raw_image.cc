@@ -6,10 +6,12 @@
 
 #include "inspector/disk_report.h"
 #include "inspector/report_scan.h"
+#include "os/os.h"
 
 namespace inspector {
 
 using d88::SectorHeader;
+using i18n::TrNoop;
 
 namespace {
 
@@ -43,13 +45,13 @@ std::string Number(int64_t value) { return std::to_string(value); }
 const char* MoreOfKind(int kind) {
   switch (kind) {
     case 0:
-      return "sectors that are not there";
+      return TrNoop("... and {1} more sectors that are not there, filled the same way");
     case 1:
-      return "sectors that are short";
+      return TrNoop("... and {1} more sectors that are short, filled the same way");
     case 2:
-      return "tracks that are absent";
+      return TrNoop("... and {1} more tracks that are absent, filled the same way");
     default:
-      return "tracks with no sector";
+      return TrNoop("... and {1} more tracks with no sector, filled the same way");
   }
 }
 
@@ -83,19 +85,30 @@ void RawWriter::WriteFill(int64_t length) {
 }
 
 void RawWriter::Tell(Fill kind, const std::string& place, const std::string& what) {
-  if (++told_[kind] <= kFillsTold) {
-    std::fprintf(warnings_, "d88info: warning: %s: %s\n", place.c_str(), what.c_str());
+  if (++told_[kind] <= kFillsTold) Warn(place, what);
+}
+
+void RawWriter::Warn(const std::string& place, const std::string& what) {
+  const std::string line = "d88info: " + Say(TrNoop("warning: {1}: {2}"), {place, what}) + "\n";
+  if (warnings_ == stderr) {
+    os::Message("%s", line.c_str());
+  } else {
+    std::fputs(line.c_str(), warnings_);
   }
+}
+
+std::string RawWriter::Say(const char* english, const std::vector<std::string>& args) const {
+  return i18n::Format(i18n::Lookup(language_, english), args);
 }
 
 int RawWriter::Sector(int track, int position, std::string* refusal) {
   const int n = List(track);
   if (!image_.HasTrack(track)) {
-    *refusal = NoTrackText(track);
+    *refusal = NoTrackText(track, language_);
     return 1;
   }
   if (position > n) {
-    *refusal = NoSectorText(track, position, n);
+    *refusal = NoSectorText(track, position, n, language_);
     return 1;
   }
   Copy(sectors_[position - 1].dataOffset, sectors_[position - 1].dataSize);
@@ -106,7 +119,7 @@ int RawWriter::Sector(int track, int position, std::string* refusal) {
 int RawWriter::Track(int disk, int track, std::string* refusal) {
   const int n = List(track);
   if (!image_.HasTrack(track)) {
-    *refusal = NoTrackText(track);
+    *refusal = NoTrackText(track, language_);
     return 1;
   }
   // No sector header to read: nothing of the track is there to write. The
@@ -115,7 +128,8 @@ int RawWriter::Track(int disk, int track, std::string* refusal) {
     const Warning why = {
         image_.GetTrackOffset(track) < 0 ? Anomaly::kTrackBeforeFile : Anomaly::kNoFirstHeader,
         disk, track};
-    *refusal = "track " + Number(track) + " cannot be read: " + WarningText(why);
+    *refusal =
+        Say(TrNoop("track {1} cannot be read: {2}"), {Number(track), WarningText(why, language_)});
     return 1;
   }
   int64_t wanted = 0;
@@ -132,7 +146,7 @@ int RawWriter::Track(int disk, int track, std::string* refusal) {
   const SectorHeader& last = sectors_[n - 1];
   const bool headersCut = !more_ && n < last.sectorCount;
   if (!headersCut && got == wanted) return 0;
-  const std::string place = "disk " + Number(disk) + ", track " + Number(track);
+  const std::string place = Say(TrNoop("disk {1}, track {2}"), {Number(disk), Number(track)});
   std::string what;
   if (headersCut) {
     // The missing sectors' sizes are not in the file: each is counted at
@@ -141,15 +155,16 @@ int RawWriter::Track(int disk, int track, std::string* refusal) {
     cut.found = n;
     cut.expected = last.sectorCount;
     const int missing = last.sectorCount - n;
-    what = WarningText(cut) + ", " + Number(got) + " of " +
-           Number(wanted + int64_t{missing} * last.dataSize) + " bytes, the missing " +
-           (missing == 1 ? "one" : "ones") + " counted at " + Number(last.dataSize) +
-           (missing == 1 ? " bytes" : " bytes each");
+    what = Say(missing == 1
+                   ? TrNoop("{1}, {2} of {3} bytes, the missing one counted at {4} bytes")
+                   : TrNoop("{1}, {2} of {3} bytes, the missing ones counted at {4} bytes each"),
+               {WarningText(cut, language_), Number(got),
+                Number(wanted + int64_t{missing} * last.dataSize), Number(last.dataSize)});
   } else {
-    what = "the file ends inside the track: " + Number(got) + " of its " + Number(wanted) +
-           " bytes are there";
+    what = Say(TrNoop("the file ends inside the track: {1} of its {2} bytes are there"),
+               {Number(got), Number(wanted)});
   }
-  std::fprintf(warnings_, "d88info: warning: %s: %s\n", place.c_str(), what.c_str());
+  Warn(place, what);
   return 2;
 }
 
@@ -158,9 +173,9 @@ int RawWriter::Disk(const char* path, int64_t fileSize, int disk, std::string* r
   options.disk = disk;
   LayoutOnly layout;
   ScanImage(image_, path, fileSize, options, &layout);
-  const std::string why = "disk " + Number(disk) + " has no uniform layout: ";
+  const std::string why = Say(TrNoop("disk {1} has no uniform layout: "), {Number(disk)});
   if (!layout.seen || layout.facts.tracks == 0) {
-    *refusal = why + "no track holds a sector";
+    *refusal = why + Say(TrNoop("no track holds a sector"), {});
     return 1;
   }
   // The layout's records: from the lowest R of the disk, as many as its
@@ -184,27 +199,26 @@ int RawWriter::Disk(const char* path, int64_t fileSize, int disk, std::string* r
     const int n = List(t);
     if (Empty(n)) continue;
     std::bitset<256> seen;
-    const std::string place = "track " + Number(t) + " ";
     for (int k = 0; k < n; ++k) {
       const SectorHeader& s = sectors_[k];
       if (sizeCode < 0) {
         sizeCode = s.sizeCode;
         sizeCodeTrack = t;
       } else if (s.sizeCode != sizeCode) {
-        *refusal = why;
-        refusal->append("track ").append(Number(sizeCodeTrack)).append(" has sectors of N ");
-        refusal->append(Number(sizeCode)).append(", ").append(place).append("of N ");
-        refusal->append(Number(s.sizeCode));
+        *refusal =
+            why + Say(TrNoop("track {1} has sectors of N {2}, track {3} of N {4}"),
+                      {Number(sizeCodeTrack), Number(sizeCode), Number(t), Number(s.sizeCode)});
         return 1;
       }
       if (seen.test(s.record)) {
-        *refusal = why + place + "holds R" + Number(s.record) + " twice";
+        *refusal = why + Say(TrNoop("track {1} holds R{2} twice"), {Number(t), Number(s.record)});
         return 1;
       }
       seen.set(s.record);
       if (s.dataSize > d88::NominalDataSize(s.sizeCode)) {
-        *refusal = why + place + "R" + Number(s.record) + " holds " + Number(s.dataSize) +
-                   " bytes, more than its " + Number(d88::NominalDataSize(s.sizeCode));
+        *refusal = why + Say(TrNoop("track {1} R{2} holds {3} bytes, more than its {4}"),
+                             {Number(t), Number(s.record), Number(s.dataSize),
+                              Number(d88::NominalDataSize(s.sizeCode))});
         return 1;
       }
       lowest = std::min<int>(lowest, s.record);
@@ -212,15 +226,15 @@ int RawWriter::Disk(const char* path, int64_t fileSize, int disk, std::string* r
     }
   }
   if (sizeCode > d88::kMaxRealSizeCode) {
-    *refusal = why + "its sectors have size code " + Number(sizeCode);
+    *refusal = why + Say(TrNoop("its sectors have size code {1}"), {Number(sizeCode)});
     return 1;
   }
   const int64_t sectorSize = d88::NominalDataSize(sizeCode);
   const int highest = lowest + perTrack - 1;
   for (int t = 0; t <= last; ++t) {
     if (highestOf[t] > highest) {
-      *refusal = why + "track " + Number(t) + " holds R" + Number(highestOf[t]) +
-                 ", outside the layout's R" + Number(lowest) + "-" + Number(highest);
+      *refusal = why + Say(TrNoop("track {1} holds R{2}, outside the layout's R{3}-{4}"),
+                           {Number(t), Number(highestOf[t]), Number(lowest), Number(highest)});
       return 1;
     }
   }
@@ -234,23 +248,25 @@ int RawWriter::Disk(const char* path, int64_t fileSize, int disk, std::string* r
   // tracks that fit, the image is at most kMaxTracks of them, 2,050,000
   // bytes: the most a disk of the format holds.
   if (trackSize > kMaxTrackBytes) {
-    *refusal = "disk " + Number(disk) + ": a track of its layout would hold " + Number(perTrack) +
-               " x " + Number(sectorSize) + " = " + Number(trackSize) + " bytes, more than the " +
-               Number(kMaxTrackBytes) + " any floppy track holds";
+    *refusal = Say(TrNoop("disk {1}: a track of its layout would hold {2} x {3} = {4} bytes, more "
+                          "than the {5} any floppy track holds"),
+                   {Number(disk), Number(perTrack), Number(sectorSize), Number(trackSize),
+                    Number(kMaxTrackBytes)});
     return 1;
   }
-  const std::string trackFill =
-      Number(perTrack) + " x " + Number(sectorSize) + " bytes of 0xE5 stand in for it";
+  const std::vector<std::string> trackFill = {Number(perTrack), Number(sectorSize)};
   for (int t = 0; t <= last && error() == 0; t += step) {
-    const std::string place = "disk " + Number(disk) + ", track " + Number(t);
+    const std::string place = Say(TrNoop("disk {1}, track {2}"), {Number(disk), Number(t)});
     if (!image_.HasTrack(t)) {
-      Tell(kTrackAbsent, place, "absent: " + trackFill);
+      Tell(kTrackAbsent, place,
+           Say(TrNoop("absent: {1} x {2} bytes of 0xE5 stand in for it"), trackFill));
       WriteFill(trackSize);
       continue;
     }
     const int n = List(t);
     if (Empty(n)) {
-      Tell(kTrackEmpty, place, "no sector to read: " + trackFill);
+      Tell(kTrackEmpty, place,
+           Say(TrNoop("no sector to read: {1} x {2} bytes of 0xE5 stand in for it"), trackFill));
       WriteFill(trackSize);
       continue;
     }
@@ -259,16 +275,16 @@ int RawWriter::Disk(const char* path, int64_t fileSize, int disk, std::string* r
                                            [&](const SectorHeader& h) { return h.record == r; });
       if (s == sectors_ + n) {
         Tell(kSectorMissing, place,
-             "no sector R" + Number(r) + ": " + Number(sectorSize) +
-                 " bytes of 0xE5 stand in for it");
+             Say(TrNoop("no sector R{1}: {2} bytes of 0xE5 stand in for it"),
+                 {Number(r), Number(sectorSize)}));
         WriteFill(sectorSize);
         continue;
       }
       const int32_t got = image_.ReadFileBytes(s->dataOffset, data_, s->dataSize);
       if (got < sectorSize) {
         Tell(kSectorShort, place,
-             "sector R" + Number(r) + " holds " + Number(got) + " of " + Number(sectorSize) +
-                 " bytes: 0xE5 fills the rest");
+             Say(TrNoop("sector R{1} holds {2} of {3} bytes: 0xE5 fills the rest"),
+                 {Number(r), Number(got), Number(sectorSize)}));
       }
       out_.Write(std::string(reinterpret_cast<const char*>(data_), static_cast<size_t>(got)));
       WriteFill(sectorSize - got);
@@ -280,9 +296,8 @@ int RawWriter::Disk(const char* path, int64_t fileSize, int disk, std::string* r
   for (int kind = 0; kind < kFillKinds; ++kind) {
     filled = filled || told_[kind] > 0;
     if (told_[kind] > kFillsTold) {
-      std::fprintf(warnings_,
-                   "d88info: warning: disk %d: ... and %lld more %s, filled the same way\n", disk,
-                   static_cast<long long>(told_[kind] - kFillsTold), MoreOfKind(kind));
+      Warn(Say(TrNoop("disk {1}"), {Number(disk)}),
+           Say(MoreOfKind(kind), {Number(told_[kind] - kFillsTold)}));
     }
   }
   return filled ? 2 : 0;

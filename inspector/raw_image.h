@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "d88/d88_image.h"
+#include "i18n/i18n.h"
 #include "inspector/checked_output.h"
 
 namespace inspector {
@@ -27,7 +29,7 @@ class RawWriter {
  public:
   // Writes to |out|; tells of what it fills in on |warnings|.
   RawWriter(d88::D88Image& image, std::FILE* out, std::FILE* warnings)
-      : image_(image), out_(out), warnings_(warnings) {}
+      : image_(image), out_(out), warnings_(warnings), language_(i18n::CurrentLanguage()) {}
 
   // Each of these returns the exit status: 0 when the bytes were written
   // as stored, 2 when sectors or tracks were filled in or the file ends
@@ -72,10 +74,16 @@ class RawWriter {
   // Tells of a fill at |place|, or counts it past the first few of its
   // kind.
   void Tell(Fill kind, const std::string& place, const std::string& what);
+  // Writes "d88info: warning: PLACE: WHAT" on the warnings stream, through
+  // the port layer's messages when that stream is standard error.
+  void Warn(const std::string& place, const std::string& what);
+  // |english| in this run's language with its placeholders filled in.
+  std::string Say(const char* english, const std::vector<std::string>& args) const;
 
   d88::D88Image& image_;
   CheckedOutput out_;
   std::FILE* warnings_;
+  const i18n::Language language_;    // of this run's locale: the warnings' and refusals' words
   d88::SectorHeader sectors_[1025];  // a listing and the one header past it
   uint8_t data_[65536];              // room for any data-size field
   int64_t told_[kFillKinds] = {};

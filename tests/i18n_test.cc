@@ -354,6 +354,9 @@ TEST(I18nTest, D88infoSpeaksJapaneseAndWritesTheSameData) {
   const std::string sample = write("sample.d88", d88test::BuildDisk(d88test::SampleDisk()));
   const std::string hostile = write("chained.d88", d88test::ChainedHeadersImage());
   const std::string noise = write("noise.bin", d88test::NoiseBytes(5120));
+  std::vector<uint8_t> cut = d88test::BuildDisk(d88test::SampleDisk());
+  cut.resize(500000);  // inside track 101
+  const std::string truncated = write("truncated.d88", cut);
   const auto nothing = [](const TempDir&) {};
   const std::string tryHelp = "詳しくは 'd88info --help' を実行してください。\n";
   struct Case {
@@ -410,6 +413,11 @@ TEST(I18nTest, D88infoSpeaksJapaneseAndWritesTheSameData) {
       {"files as JSON", {"--files", "--json", sample}, "", ""},
       {"raw disk", {"--raw", sample}, "", ""},
       {"raw track", {"--raw", "--track", "5", hostile}, "", ""},
+      {"raw track cut short",
+       {"--raw", "--track", "101", truncated},
+       "",
+       "d88info: 警告: ディスク 0 のトラック 101: "
+       "トラックの途中でファイルが終わっています。4608 バイト中 4528 バイトがあります\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
