@@ -207,15 +207,50 @@ void TextWriter::FileSystem(int disk, const d88fs::Detection& found) {
         "\n");
 }
 
+namespace {
+
+// The words that fs/ gives a file's kind and attributes, which the JSON
+// report keeps as they are: the text report shows them in its language.
+constexpr const char* kFileWords[] = {
+    TrNoop("file"),         TrNoop("directory"), TrNoop("binary"),    TrNoop("ASCII"),
+    TrNoop("machine-code"), TrNoop("data"),      TrNoop("archive"),   TrNoop("hidden"),
+    TrNoop("password"),     TrNoop("protected"), TrNoop("read-only"), TrNoop("system"),
+    TrNoop("verify"),
+};
+
+// |words| (separated by spaces) each in |language| where it is one of
+// kFileWords, as it is otherwise ("BASIC" is the same word in both).
+std::string FileWords(i18n::Language language, const std::string& words) {
+  std::string shown;
+  size_t start = 0;
+  while (start <= words.size()) {
+    size_t end = words.find(' ', start);
+    if (end == std::string::npos) end = words.size();
+    const std::string word = words.substr(start, end - start);
+    if (!shown.empty()) shown += ' ';
+    const char* known = nullptr;
+    for (const char* w : kFileWords) {
+      if (word == w) known = w;
+    }
+    shown += known != nullptr ? i18n::Lookup(language, known) : word;
+    start = end + 1;
+  }
+  return shown;
+}
+
+}  // namespace
+
 void TextWriter::DiskFile(int disk, const d88fs::FileEntry& e) {
   const std::string path = d88fs::ShowPath(e.path);
   line_ = "  " + path + (e.isDirectory && !e.path.empty() ? "/: " : ": ");
   if (!e.isDirectory) {
     line_ += Say(e.size == 1 ? TrNoop("1 byte, ") : TrNoop("{1} bytes, "), {Number(e.size)});
   }
-  line_ += e.kind;
-  if (!e.attributes.empty()) line_ += ", " + e.attributes;
-  if (!e.date.empty()) line_ += ", " + e.date;
+  // The fields after the size, joined as the report's language joins a list.
+  const char* comma = i18n::Lookup(language_, TrNoop(", "));
+  line_ += FileWords(language_, e.kind);
+  if (!e.attributes.empty()) line_ += comma + FileWords(language_, e.attributes);
+  if (!e.date.empty()) line_ += comma + e.date;
   if (!e.complete) line_ += i18n::Lookup(language_, TrNoop(", damaged"));
   line_ += "\n";
   if (!e.complete) {

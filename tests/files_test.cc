@@ -129,8 +129,11 @@ TEST_F(FilesTest, MissingSectorCutsTheFileShortAndSaysWhere) {
     args.insert(args.begin(), {"LC_ALL=ja_JP.UTF-8", D88INFO_PATH});
     return Run("/usr/bin/env", args);
   };
-  EXPECT_NE(japanese({"--files", Image()})
-                .out.find("、破損\n警告: ディスク 0、ファイル FRAG.BIN: セクタ C"),
+  const std::string listedInJapanese = japanese({"--files", Image()}).out;
+  EXPECT_NE(listedInJapanese.find("  FRAG.BIN: 2570 バイト、ファイル、アーカイブ、"),
+            std::string::npos)
+      << listedInJapanese;
+  EXPECT_NE(listedInJapanese.find("、破損\n警告: ディスク 0、ファイル FRAG.BIN: セクタ C"),
             std::string::npos);
   EXPECT_EQ(japanese({"--files", "--json", Image()}).out,
             Run(D88INFO_PATH, {"--files", "--json", Image()}).out);
