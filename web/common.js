@@ -20,10 +20,13 @@
   const state = {
     generation: 0, // raised by every new image; older runs then show nothing
     name: null,
+    size: 0, // of the image, in bytes
     disk: 0,
     picture: null, // the selected disk's SVG as bytes
     files: [], // d88cut's files
     trackLog: null, // the listing of the track shown, as {out, err} lines
+    track: null, // the track shown and the sector of it dumped, if any
+    sector: null,
     urls: [],
   };
 

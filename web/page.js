@@ -11,7 +11,10 @@
 'use strict';
 
 (function (d88) {
-  const { words, say, count, $, state, current, showStatus, busyWith, act, programs } = d88;
+  const {
+    words, say, count, $, state, current, showStatus, busyWith, act, programs, startingLanguage, setLanguage,
+    currentLanguage,
+  } = d88;
   const kVersion = '@D88_VERSION@';
 
   // An image larger than this is not read into the page: a tab's memory
@@ -25,6 +28,8 @@
     state.picture = null;
     state.files = [];
     state.trackLog = null;
+    state.track = null;
+    state.sector = null;
     for (const url of state.urls) URL.revokeObjectURL(url);
     state.urls = [];
     for (const id of ['report', 'picture', 'track', 'cut', 'save']) $(id).hidden = true;
@@ -78,6 +83,7 @@
     if (!current(generation)) return;
     state.name = file.name;
     const size = bytes.length;
+    state.size = size;
     // The worker takes the bytes: the page keeps no copy.
     await programs.setImage(file.name, bytes);
     if (!current(generation)) return;
@@ -87,6 +93,11 @@
   }
 
   function fillWords() {
+    document.documentElement.lang = currentLanguage();
+    for (const button of document.querySelectorAll('#languages button')) {
+      button.setAttribute('aria-pressed', String(button.dataset.language === currentLanguage()));
+    }
+    $('languages').setAttribute('aria-label', words.languages);
     document.title = words.pageTitle;
     $('cut-log').setAttribute('aria-label', words.cutLog);
     $('fs-cut-log').setAttribute('aria-label', words.fsCutLog);
@@ -95,9 +106,35 @@
     }
   }
 
+  // The page in |chosen|: its own words, and what the programs wrote for
+  // what is shown, run again under that language's locale. What was
+  // saved is not said again.
+  function switchTo(chosen) {
+    if (chosen === currentLanguage()) return;
+    setLanguage(chosen, true);
+    fillWords();
+    if (state.name === null) return;
+    showStatus(say(words.loaded, { name: state.name, size: count(state.size) }));
+    for (const id of ['save-status', 'picture-saved', 'cut-saved', 'fs-saved']) $(id).textContent = '';
+    $('save-log').replaceChildren();
+    const { disk, track, sector } = state;
+    const cutShown = $('cut-log').childNodes.length > 0 || !$('files-heading').hidden;
+    const filesCutShown = $('fs-cut-log').childNodes.length > 0 || !$('fs-cut-heading').hidden;
+    act((g) => d88.report.showDisk(g, disk));
+    act((g) => d88.files.list(g, disk));
+    if (track !== null) act((g) => d88.tracks.showTrack(g, track, { quiet: true }));
+    if (track !== null && sector !== null) act((g) => d88.tracks.showSector(g, track, sector));
+    if (cutShown) act(d88.cut.cut);
+    if (filesCutShown) act(d88.files.cut);
+  }
+
   function start() {
     document.body.dataset.pending = '0';
+    setLanguage(startingLanguage(), false);
     fillWords();
+    for (const button of document.querySelectorAll('#languages button')) {
+      button.addEventListener('click', () => switchTo(button.dataset.language));
+    }
     reset();
     const input = $('file');
     input.addEventListener('change', () => {

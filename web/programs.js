@@ -91,7 +91,9 @@
     worker.postMessage({ type: 'image', name, bytes }, [bytes.buffer]);
   }
 
-  // Runs |program| with |args| in the folder that holds the image. Resolves
+  // Runs |program| with |args| in the folder that holds the image, under
+  // the locale of the page's language, so that its messages follow the
+  // page's words. Resolves
   // to {status, stopped, out, err, log, files, folders}: the exit status
   // (null when the program stopped, with |stopped| its reason), standard
   // output and standard error as bytes, both in the order they came as
@@ -107,7 +109,7 @@
         stopAll(broken);
         return;
       }
-      worker.postMessage({ type: 'run', id, program, args, wantFiles: !!wantFiles });
+      worker.postMessage({ type: 'run', id, program, args, wantFiles: !!wantFiles, locale: d88.locale() });
     });
   }
 

@@ -12,6 +12,8 @@
   // the screen), d88-disk-shown (its facts and list of tracks too).
   async function showDisk(generation, disk) {
     state.disk = disk;
+    state.track = null;
+    state.sector = null;
     $('track').hidden = true;
     // All three asked at once, the picture first, whose drawing on the page
     // takes longest: the worker makes the text and the JSON report while

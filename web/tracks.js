@@ -142,9 +142,10 @@
   // Opens |track| of the disk shown: its headers and its sectors' buttons.
   // With |how.focus| (an Enter in the picture) the track is brought into
   // view with the focus on the button of sector |how.sector|, or on its
-  // first.
+  // first; with |how.quiet| (the page's words changed) it is left where
+  // it is.
   async function showTrack(generation, track, how) {
-    const { focus = false, sector = null } = how || {};
+    const { focus = false, sector = null, quiet = false } = how || {};
     const listingRun = programs.run('d88info', infoArgs('--disk', String(state.disk), '--track', String(track)));
     // The buttons come from d88info's listing of this one track, which
     // gives every header of it: the disk's report gives a header once, with
@@ -154,6 +155,8 @@
     const result = await listingRun;
     if (!current(generation)) return;
     $('track').hidden = false;
+    state.track = track;
+    state.sector = null;
     $('track-heading').textContent = say(words.trackHeading, { track, disk: state.disk });
     state.trackLog = programs.showLog($('track-headers'), result);
     $('dump').replaceChildren();
@@ -184,7 +187,7 @@
       if (chosen.parentNode === sectors) selectIn(sectors, chosen);
       chosen.focus({ preventScroll: true });
       $('track').scrollIntoView({ block: 'start' });
-    } else {
+    } else if (!quiet) {
       $('track').scrollIntoView({ block: 'nearest' });
     }
   }
@@ -196,6 +199,7 @@
     const result = await programs.run('d88info', infoArgs('--disk', String(state.disk), '--track',
       String(track), '--sector', String(position), '--dump'));
     if (!current(generation)) return;
+    state.sector = position;
     $('dump-heading').hidden = false;
     $('dump-heading').textContent = say(words.dumpHeading, { position, track });
     programs.showLog($('dump'), result, state.trackLog);

@@ -13,7 +13,7 @@
 //   {type: 'programs', modules: {d88info, d88cut}, warmUp}, with |warmUp|
 //   answered {type: 'warm'} once both have run on an image of their own
 //   {type: 'image', name, bytes}
-//   {type: 'run', id, program, args, wantFiles}
+//   {type: 'run', id, program, args, wantFiles, locale}
 // Each run is answered {type: 'done', id, status, stopped, out, err, log,
 // files, folders}: the exit status (null when the program stopped, with
 // |stopped| its reason), standard output and standard error as bytes, the
@@ -50,7 +50,7 @@
     }
   }
 
-  async function run({ id, program, args, wantFiles }, image) {
+  async function run({ id, program, args, wantFiles, locale }, image) {
     const sinks = { out: new ByteSink(), err: new ByteSink() };
     const log = [];
     const take = (stream, chunk) => {
@@ -68,6 +68,11 @@
         WebAssembly.instantiate(modules[program], imports).then((made) => receive(made));
         return {};
       },
+      // The program's locale is LANG, set for each run: left alone, it would
+      // be the browser's language, whatever the page's words.
+      preRun: [(module) => {
+        module.ENV.LANG = locale || 'C.UTF-8';
+      }],
       // Standard output and standard error as devices of their own, not a
       // terminal, as when a user redirects them.
       stdout(byte) {

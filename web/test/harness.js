@@ -21,13 +21,14 @@ function parseArguments(argv) {
 }
 
 class PageSession {
-  // Starts Chromium and opens |pagePath| from disk. |downloads| is the
-  // folder the page's files are saved into.
-  static async open(pagePath, chromium, downloads) {
+  // Starts Chromium in |language| (a browser's language tag, 'ja' or
+  // 'en-US') and opens |pagePath| from disk. |downloads| is the folder the
+  // page's files are saved into.
+  static async open(pagePath, chromium, downloads, language = 'en-US') {
     const session = new PageSession();
     session.downloads = downloads;
     fs.mkdirSync(downloads, { recursive: true });
-    const args = ['--no-first-run', '--no-default-browser-check', '--disable-gpu'];
+    const args = ['--no-first-run', '--no-default-browser-check', '--disable-gpu', `--lang=${language}`];
     // As root Chromium runs only without its sandbox.
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
     session.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'd88tools-chromium-'));
@@ -38,6 +39,12 @@ class PageSession {
       userDataDir: session.profile,
     });
     session.page = await session.browser.newPage();
+    // The browser's languages as a user of |language| has them set.
+    await session.page.setExtraHTTPHeaders({ 'Accept-Language': language });
+    await session.page.evaluateOnNewDocument((tag) => {
+      Object.defineProperty(navigator, 'languages', { get: () => [tag, 'en'] });
+      Object.defineProperty(navigator, 'language', { get: () => tag });
+    }, language);
     await session.page.setViewport({ width: 1200, height: 900 });
     session.requests = [];
     session.problems = [];
@@ -67,9 +74,19 @@ class PageSession {
     session.url = pathToFileURL(pagePath).href;
     const begun = Date.now();
     await session.page.goto(session.url, { waitUntil: 'load' });
-    await session.page.waitForSelector('body[data-ready="true"]', { timeout: 30000 });
+    await session.waitReady();
     session.readyAfter = Date.now() - begun;
     return session;
+  }
+
+  async waitReady() {
+    await this.page.waitForSelector('body[data-ready="true"]', { timeout: 30000 });
+  }
+
+  // The page opened again, in the same visit.
+  async reload() {
+    await this.page.reload({ waitUntil: 'load' });
+    await this.waitReady();
   }
 
   // Waits until the page has no read or action under way.

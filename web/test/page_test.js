@@ -69,8 +69,13 @@ function nativeFolder(image, name) {
   fs.symlinkSync(path.resolve(image), path.join(folder, name));
   return folder;
 }
+// The locale they run under: the one the page gives its programs in the
+// language it is tested in.
+let nativeLocale = 'C.UTF-8';
 function runNative(program, args, folder) {
-  const result = spawnSync(program, args, { cwd: folder, maxBuffer: 1 << 30 });
+  const env = { ...process.env, LANG: nativeLocale };
+  for (const name of ['LANGUAGE', 'LC_ALL', 'LC_MESSAGES', 'LC_CTYPE']) delete env[name];
+  const result = spawnSync(program, args, { cwd: folder, maxBuffer: 1 << 30, env });
   if (result.error) throw result.error;
   return { status: result.status, out: result.stdout, err: result.stderr };
 }
@@ -255,8 +260,9 @@ if (options.images && fs.existsSync(options.images)) {
 async function checkImage(session, image, name, full) {
   const what = name;
   await session.choose(image);
+  const size = fs.statSync(image).size.toLocaleString('en-US');
   same(`${what}: status line`, await session.text('#status'),
-    `${name}: ${fs.statSync(image).size.toLocaleString('en-US')} bytes`);
+    nativeLocale === 'C.UTF-8' ? `${name}: ${size} bytes` : `${name}：${size} バイト`);
   const text = info(image, name, ['--disk', '0']);
   await sameLog(`${what}: the text report`, session, '#text-report', text);
   const warnings = lines(Buffer.concat([text.out, text.err])).filter((line) => line.startsWith('warning: '));
@@ -334,7 +340,8 @@ async function checkImage(session, image, name, full) {
   await session.click('#cut-button');
   await sameLog(`${what}: d88cut's progress and messages`, session, '#cut-log', cut);
   check(`${what}: d88cut's exit status in words`,
-    (await session.text('#cut-status')).includes(`exit status ${cut.status}:`), await session.text('#cut-status'));
+    (await session.text('#cut-status')).includes(nativeLocale === 'C.UTF-8' ? `exit status ${cut.status}:`
+        : `終了ステータス ${cut.status} で`), await session.text('#cut-status'));
   const shownFiles = await session.page.$$eval('#cut-files button', (buttons) => buttons.map((b) => b.dataset.file));
   same(`${what}: the files cut, in the order d88cut cut them`, shownFiles.join(' '),
     cutOrder(cut).filter((file) => cutFiles.includes(file)).join(' '));
@@ -868,8 +875,102 @@ async function main() {
   } finally {
     await session.close();
   }
+  await checkJapanese();
   console.log(`${checks - failures.length} of ${checks} checks passed`);
   process.exit(failures.length ? 1 : 0);
+}
+
+// The page as a browser set to Japanese opens it: its words and its
+// programs' messages in Japanese, what it shows and saves the same bytes
+// as the native programs' under ja_JP.UTF-8; the switch to English and
+// back, by keyboard and by mouse, kept across a reload in the visit; the
+// layout and axe-core at both sizes, with a screenshot of each.
+async function checkJapanese() {
+  nativeLocale = 'ja_JP.UTF-8';
+  const session = await PageSession.open(options.page, options.chromium, path.join(out, 'downloads-ja'), 'ja');
+  const language = () => session.page.evaluate(() => [document.documentElement.lang,
+    [...document.querySelectorAll('#languages button[aria-pressed="true"]')].map((b) => b.dataset.language).join(),
+    document.getElementById('open-heading').textContent, document.title].join(' | '));
+  try {
+    same('ja: the page starts in Japanese', await language(),
+      'ja | ja | ディスクイメージ | d88tools：ブラウザで読む D88 フロッピーディスクイメージ');
+    await checkImage(session, sample, 'sample.d88', true);
+    await checkImage(session, truncated, 'truncated.d88', false);
+    const log = await session.text('#cut-log');
+    check('ja: d88cut says in Japanese why a file came up short, its progress lines as in English',
+      log.includes('ADPCM: 65500 バイト中 45568 バイトしか読めませんでした') && log.includes('cutting ... ADPCM'), log);
+    for (const image of fatImages.slice(1, 2)) {
+      const name = path.basename(image);
+      await session.choose(image);
+      const folder = nativeFolder(image, name);
+      const cut = runNative(d88cut, ['--files', '--', name], folder);
+      await session.click('#fs-cut-button');
+      await sameLog(`ja: ${name}: d88cut --files's progress and messages`, session, '#fs-cut-log', cut);
+      await checkCutMarks(session, `ja: ${name}`, cut, folder, '#fs-cut-files');
+    }
+
+    // To English by keyboard: the page's words and the programs' messages
+    // of what is shown follow, and stay English across a reload.
+    await session.choose(truncated);
+    await session.click('#cut-button');
+    await session.page.focus('#languages button[data-language="en"]');
+    await session.page.keyboard.press('Enter');
+    await session.settle();
+    same('ja: switched to English', await language(), 'en | en | Image | d88tools: D88 floppy-disk images in the browser');
+    nativeLocale = 'C.UTF-8';
+    const folder = nativeFolder(truncated, 'truncated.d88');
+    await sameLog('ja: switched to English: d88cut\'s messages', session, '#cut-log',
+      runNative(d88cut, ['truncated.d88'], folder));
+    await sameLog('ja: switched to English: the text report', session, '#text-report',
+      info(truncated, 'truncated.d88', ['--disk', '0']));
+    await session.reload();
+    same('ja: English kept across a reload', await language(),
+      'en | en | Image | d88tools: D88 floppy-disk images in the browser');
+    await session.click('#languages button[data-language="ja"]');
+    await session.reload();
+    nativeLocale = 'ja_JP.UTF-8';
+    same('ja: Japanese again, kept across a reload', await language(),
+      'ja | ja | ディスクイメージ | d88tools：ブラウザで読む D88 フロッピーディスクイメージ');
+
+    for (const [size, viewport, screenshot] of [
+      ['desktop', { width: 1200, height: 900 }, 'd88tools-ja.png'],
+      ['phone', { width: 390, height: 844 }, 'd88tools-ja-phone.png']]) {
+      await session.page.setViewport(viewport);
+      await session.choose(notD88);
+      await checkLayout(session, `ja: ${size}: notes.txt`, size === 'phone');
+      await checkAccessibility(session, `ja: ${size}: notes.txt`);
+      await session.choose(truncated);
+      await session.click('#cut-button');
+      await checkLayout(session, `ja: ${size}: truncated.d88`, size === 'phone');
+      await checkAccessibility(session, `ja: ${size}: truncated.d88`);
+      for (const image of fatImages.slice(1, 2)) {
+        await session.choose(image);
+        await session.click('#fs-cut-button');
+        await checkLayout(session, `ja: ${size}: ${path.basename(image)}`, size === 'phone');
+        await checkAccessibility(session, `ja: ${size}: ${path.basename(image)}`);
+      }
+      await session.choose(sample);
+      await session.click('#tracks-body button[data-track="3"]');
+      await session.click('#sectors button[data-sector="2"]');
+      await session.click('#cut-button');
+      await session.page.$eval('#picture-words-box', (box) => {
+        box.open = true;
+      });
+      await session.settle();
+      await checkLayout(session, `ja: ${size}: sample.d88`, size === 'phone');
+      await checkAccessibility(session, `ja: ${size}: sample.d88`);
+      await session.page.$eval('#picture-words-box', (box) => {
+        box.open = false;
+      });
+      const file = path.join(out, screenshot);
+      await session.page.screenshot({ path: file, fullPage: true });
+      console.log(`screenshot: ${file}`);
+    }
+    same('ja: no request beyond the page itself', session.foreignRequests().join(' '), '');
+    same('ja: no error or warning in the console', session.problems.join('\n'), '');
+  } finally {
+    await session.close();
+  }
 }
 
 main().catch((error) => {
