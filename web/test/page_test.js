@@ -386,9 +386,11 @@ async function checkCutMarks(session, what, cut, cutFolder, list = '#cut-files')
     const said = messages.find((line) => line.startsWith(`${file}: `));
     const message = said === undefined ? null : said.slice(file.length + 2);
     const where = path.join(cutFolder, file);
-    if (!fs.existsSync(where)) return `${file}: not written: ${message}`;
+    const english = nativeLocale === 'C.UTF-8';
+    if (!fs.existsSync(where)) return english ? `${file}: not written: ${message}` : `${file}：書き込んでいません：${message}`;
     const size = fs.statSync(where).size.toLocaleString('en-US');
-    return `Save ${file} ${message === null ? `whole, ${size} bytes` : `${size} bytes, short: ${message}`}`;
+    if (english) return `Save ${file} ${message === null ? `whole, ${size} bytes` : `${size} bytes, short: ${message}`}`;
+    return `${file} を保存 ${message === null ? `完全、${size} バイト` : `${size} バイト、不完全：${message}`}`;
   });
   const shown = await session.page.$$eval(`${list} li`, (items) => items.map((li) => li.textContent));
   same(`${what}: each file cut marked whole or short, with d88cut's reason`, shown.join('\n'), expected.join('\n'));
