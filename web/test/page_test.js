@@ -576,6 +576,28 @@ async function checkLayout(session, what, oneLine) {
   same(`${what}: nothing clips or scrolls sideways but the listings in their boxes`, problems.join('\n'), '');
 }
 
+// The sample with a track, a sector, the twenty files and the picture in
+// words shown, at |size|: layout and axe-core; then a screenshot of it,
+// the words closed, for people to look at.
+async function checkSampleShown(session, what, size, screenshot) {
+  await session.choose(sample);
+  await session.click('#tracks-body button[data-track="3"]');
+  await session.click('#sectors button[data-sector="2"]');
+  await session.click('#cut-button');
+  await session.page.$eval('#picture-words-box', (box) => {
+    box.open = true;
+  });
+  await session.settle();
+  await checkLayout(session, `${what}: sample.d88`, size === 'phone');
+  await checkAccessibility(session, `${what}: sample.d88`);
+  await session.page.$eval('#picture-words-box', (box) => {
+    box.open = false;
+  });
+  const file = path.join(out, screenshot);
+  await session.page.screenshot({ path: file, fullPage: true });
+  console.log(`screenshot: ${file}`);
+}
+
 // axe-core, put into the page by this test only: no fault.
 const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 async function checkAccessibility(session, what) {
@@ -854,22 +876,7 @@ async function main() {
         await checkLayout(session, `${size}: fat short.d88`, size === 'phone');
         await checkAccessibility(session, `${size}: fat short.d88`);
       }
-      await session.choose(sample);
-      await session.click('#tracks-body button[data-track="3"]');
-      await session.click('#sectors button[data-sector="2"]');
-      await session.click('#cut-button');
-      await session.page.$eval('#picture-words-box', (box) => {
-        box.open = true;
-      });
-      await session.settle();
-      await checkLayout(session, `${size}: sample.d88`, size === 'phone');
-      await checkAccessibility(session, `${size}: sample.d88`);
-      await session.page.$eval('#picture-words-box', (box) => {
-        box.open = false;
-      });
-      const file = path.join(out, screenshot);
-      await session.page.screenshot({ path: file, fullPage: true });
-      console.log(`screenshot: ${file}`);
+      await checkSampleShown(session, size, size, screenshot);
     }
 
     same('no request beyond the page itself', session.foreignRequests().join(' '), '');
@@ -951,22 +958,7 @@ async function checkJapanese() {
         await checkLayout(session, `ja: ${size}: ${path.basename(image)}`, size === 'phone');
         await checkAccessibility(session, `ja: ${size}: ${path.basename(image)}`);
       }
-      await session.choose(sample);
-      await session.click('#tracks-body button[data-track="3"]');
-      await session.click('#sectors button[data-sector="2"]');
-      await session.click('#cut-button');
-      await session.page.$eval('#picture-words-box', (box) => {
-        box.open = true;
-      });
-      await session.settle();
-      await checkLayout(session, `ja: ${size}: sample.d88`, size === 'phone');
-      await checkAccessibility(session, `ja: ${size}: sample.d88`);
-      await session.page.$eval('#picture-words-box', (box) => {
-        box.open = false;
-      });
-      const file = path.join(out, screenshot);
-      await session.page.screenshot({ path: file, fullPage: true });
-      console.log(`screenshot: ${file}`);
+      await checkSampleShown(session, `ja: ${size}`, size, screenshot);
     }
     same('ja: no request beyond the page itself', session.foreignRequests().join(' '), '');
     same('ja: no error or warning in the console', session.problems.join('\n'), '');
