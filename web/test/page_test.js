@@ -904,6 +904,8 @@ async function checkJapanese() {
     same('ja: the page starts in Japanese', await language(),
       'ja | ja | ディスクイメージ | d88tools：ブラウザで読む D88 フロッピーディスクイメージ');
     await checkImage(session, sample, 'sample.d88', true);
+    check('ja: the picture in Japanese', (await session.text('#svg')).includes('sample.d88: 784048 バイト、ディスク 1 枚'),
+      (await session.text('#svg')).slice(0, 200));
     await checkImage(session, truncated, 'truncated.d88', false);
     const log = await session.text('#cut-log');
     check('ja: d88cut says in Japanese why a file came up short, its progress lines as in English',
