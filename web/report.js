@@ -73,7 +73,7 @@
     const list = $('warnings-list');
     list.replaceChildren();
     for (const line of programs.decodeLines(text.out).concat(programs.decodeLines(text.err))) {
-      if (line.startsWith('warning: ')) list.append(element('li', { textContent: line }));
+      if (line.startsWith(words.warningPrefix)) list.append(element('li', { textContent: line }));
     }
     if (!list.children.length) list.append(element('li', { textContent: words.noWarnings, className: 'none' }));
   }

@@ -41,6 +41,8 @@
       no: 'no',
       warningsHeading: 'Warnings',
       noWarnings: 'd88info gives no warning for this disk.',
+      // How d88info's text report begins a warning line in this language.
+      warningPrefix: 'warning: ',
       textReport: 'The report as d88info writes it',
       verdictHeading: 'Not read as a D88 image',
       pictureHeading: 'Picture of disk {index}',
@@ -166,6 +168,7 @@
       no: 'いいえ',
       warningsHeading: '警告',
       noWarnings: 'このディスクについて d88info の警告はありません。',
+      warningPrefix: '警告: ',
       textReport: 'd88info が出力するレポート',
       verdictHeading: 'D88 イメージとして読めませんでした',
       pictureHeading: 'ディスク {index} の図',

@@ -265,7 +265,7 @@ async function checkImage(session, image, name, full) {
     nativeLocale === 'C.UTF-8' ? `${name}: ${size} bytes` : `${name}：${size} バイト`);
   const text = info(image, name, ['--disk', '0']);
   await sameLog(`${what}: the text report`, session, '#text-report', text);
-  const warnings = lines(Buffer.concat([text.out, text.err])).filter((line) => line.startsWith('warning: '));
+  const warnings = lines(Buffer.concat([text.out, text.err])).filter((line) => line.startsWith(nativeLocale === 'C.UTF-8' ? 'warning: ' : '警告: '));
   const shownWarnings = await session.page.$$eval('#warnings-list li:not(.none)', (items) => items.map((li) => li.textContent));
   same(`${what}: the warnings`, shownWarnings.join('\n'), warnings.join('\n'));
 
