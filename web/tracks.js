@@ -98,7 +98,7 @@
       const warnings = (track.warnings || []).map((w) => w.text).join('; ');
       body.append(element('tr', {}, [
         element('td', {}, [button]),
-        element('td', { textContent: track.state }),
+        element('td', { textContent: words.trackState[track.state] ?? track.state }),
         element('td', {
           textContent: sectors === null ? notes.join('; ')
             : notes.length ? say(words.sectorsNoted, { count: count(sectors), notes: notes.join('; ') })

@@ -43,6 +43,8 @@
       noWarnings: 'd88info gives no warning for this disk.',
       // How d88info's text report begins a warning line in this language.
       warningPrefix: 'warning: ',
+      // A track's state as the JSON report words it, in the list of tracks.
+      trackState: { listed: 'listed', empty: 'empty', absent: 'absent' },
       textReport: 'The report as d88info writes it',
       verdictHeading: 'Not read as a D88 image',
       pictureHeading: 'Picture of disk {index}',
@@ -169,6 +171,7 @@
       warningsHeading: '警告',
       noWarnings: 'このディスクについて d88info の警告はありません。',
       warningPrefix: '警告: ',
+      trackState: { listed: 'あり', empty: '空', absent: 'なし' },
       textReport: 'd88info が出力するレポート',
       verdictHeading: 'D88 イメージとして読めませんでした',
       pictureHeading: 'ディスク {index} の図',

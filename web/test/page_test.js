@@ -906,6 +906,9 @@ async function checkJapanese() {
     await checkImage(session, sample, 'sample.d88', true);
     check('ja: the picture in Japanese', (await session.text('#svg')).includes('sample.d88: 784048 バイト、ディスク 1 枚'),
       (await session.text('#svg')).slice(0, 200));
+    const states = await session.page.$$eval('#tracks-body tr', (rows) => rows.map((row) => row.cells[1].textContent));
+    check('ja: the list of tracks gives each track\'s state in Japanese', states.length === 160 &&
+      states.every((s) => s === 'あり'), states.slice(0, 3).join());
     await checkImage(session, truncated, 'truncated.d88', false);
     const log = await session.text('#cut-log');
     check('ja: d88cut says in Japanese why a file came up short, its progress lines as in English',
